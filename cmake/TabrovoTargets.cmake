@@ -1,0 +1,40 @@
+# Shared settings for every target of the project.
+
+set(TABROVO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+
+if(TABROVO_SANITIZE)
+    set(TABROVO_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
+                                -fno-omit-frame-pointer)
+endif()
+
+function(tabrovo_target_defaults target)
+    target_compile_options(${target} PRIVATE ${TABROVO_WARNINGS})
+    if(TABROVO_SANITIZE)
+        target_compile_options(${target} PRIVATE ${TABROVO_SANITIZER_FLAGS})
+        target_link_options(${target} PRIVATE ${TABROVO_SANITIZER_FLAGS})
+    endif()
+endfunction()
+
+# A core library: plain C++ that links neither Qt nor X11. Headers are included as
+# "<folder>/<Header>.h" from the src directory.
+function(tabrovo_core_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+    tabrovo_target_defaults(${name})
+endfunction()
+
+# A GoogleTest program registered with CTest, one CTest entry per test case.
+function(tabrovo_unit_test name)
+    cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPENDS" ${ARGN})
+    if(NOT ARG_LABEL)
+        set(ARG_LABEL unit)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_compile_definitions(${name} PRIVATE
+        TABROVO_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+    tabrovo_target_defaults(${name})
+    gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABEL}" DISCOVERY_TIMEOUT 30)
+endfunction()

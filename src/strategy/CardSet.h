@@ -1,0 +1,38 @@
+#pragma once
+
+#include "strategy/Card.h"
+
+#include <vector>
+
+namespace tabrovo {
+
+// A hand: the cards in screen order, index 0 the leftmost.
+class CardSet {
+public:
+    // Appends a copy and returns its index, which is the count before the append.
+    int Add(const Card& card);
+    void RemoveAll() { cards_.clear(); }
+    int GetCount() const { return static_cast<int>(cards_.size()); }
+    // The caller keeps the index within 0..GetCount()-1, as with any array.
+    const Card& GetAt(int index) const { return cards_[static_cast<std::size_t>(index)]; }
+
+    auto begin() const { return cards_.begin(); }
+    auto end() const { return cards_.end(); }
+
+    friend bool operator==(const CardSet&, const CardSet&) = default;
+
+private:
+    std::vector<Card> cards_;
+};
+
+// Sum of the card values with every ace counted 1.
+int HardTotal(const CardSet& player);
+// Sum of the card values with the first ace counted 11 and every later ace 1. It is never
+// reduced, so it may exceed 21; callers compare it with the hard total to tell soft hands.
+int SoftTotal(const CardSet& player);
+// The hard-table row total: aces count 11 unless that busts the hand, totals below 8 are
+// raised to 8 and totals above 17 are capped at 17. A hand that had to count its aces as 1
+// is not raised again, so two aces give 2.
+int RowTotal(const CardSet& player);
+
+} // namespace tabrovo

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "strategy/CardSet.h"
+#include "strategy/StrategyTables.h"
+
+#include <optional>
+
+namespace tabrovo {
+
+// A play as the tables write it. FromHardTable only appears in the count tables and never
+// leaves Decide.
+enum class Play : char {
+    Hit = 'H',
+    Stand = 'S',
+    DoubleDown = 'D',
+    Split = 'P',
+    FromHardTable = 'X',
+};
+
+constexpr char PlayLetter(Play play) {
+    return static_cast<char>(play);
+}
+std::optional<Play> PlayFromLetter(char letter);
+
+// The board's copies of the options that steer the decision.
+struct StrategyOptions {
+    // Use the count-index tables instead of basic strategy.
+    bool cardCount = false;
+    // Look only a pair of aces up in the pairs table; other pairs play as hard totals.
+    bool splitAAOnly = false;
+    // Take insurance whatever the count.
+    bool buyInsurance = false;
+};
+
+// The play for the player's hand against the dealer's leftmost card: always Hit, Stand,
+// DoubleDown or Split. It answers Stand when the dealer shows no card, or a card that is
+// not in the tables (face down). Doubling is only offered on two cards; a double chosen for
+// a longer hand becomes a hit.
+Play Decide(const CardSet& player, const CardSet& dealer, int runningCount,
+            const StrategyOptions& options);
+
+// The play of one count-table cell at the given running count: a one-letter cell is its
+// letter; "N L1L2" gives L2 when the count is above N, else L1. A malformed cell, which the
+// built-in tables never hold, answers Stand.
+Play ResolveEntry(CountCell cell, int runningCount);
+
+// Insurance is taken when the user always wants it or the count is 3 or more.
+bool InsuranceWanted(int runningCount, const StrategyOptions& options);
+
+// The chip level the count bets when counting is on: 0 (the 10 chip) up to a count of 1,
+// 1 (the 25 chip) from 2 to 5, 2 (the 50 chip) from 6.
+int CountBetLevel(int runningCount);
+
+} // namespace tabrovo
