@@ -38,3 +38,23 @@ function(tabrovo_unit_test name)
     tabrovo_target_defaults(${name})
     gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABEL}" DISCOVERY_TIMEOUT 30)
 endfunction()
+
+# A static library holding every <id>.png of a folder, reachable through
+# `std::span<const EmbeddedBitmap> FUNCTION()` (declared by the caller).
+function(tabrovo_embedded_bitmaps name)
+    cmake_parse_arguments(ARG "" "DIRECTORY;FUNCTION" "" ${ARGN})
+    file(GLOB pngs CONFIGURE_DEPENDS "${ARG_DIRECTORY}/*.png")
+    list(SORT pngs)
+    # A list would split into several command arguments; the script splits at '|'.
+    list(JOIN pngs "|" files)
+    set(output "${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp")
+    add_custom_command(
+        OUTPUT "${output}"
+        COMMAND "${CMAKE_COMMAND}" "-DOUTPUT=${output}" "-DFUNCTION=${ARG_FUNCTION}"
+                "-DFILES=${files}" -P "${PROJECT_SOURCE_DIR}/cmake/GenerateBitmapTable.cmake"
+        DEPENDS ${pngs} "${PROJECT_SOURCE_DIR}/cmake/GenerateBitmapTable.cmake"
+        COMMENT "Embedding bitmaps of ${ARG_DIRECTORY}"
+        VERBATIM)
+    add_library(${name} STATIC "${output}")
+    target_link_libraries(${name} PUBLIC tabrovo_png)
+endfunction()

@@ -1,0 +1,277 @@
+#include "screen/Regions.h"
+
+#include "image/DibImage.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace tabrovo {
+namespace {
+
+// No screen is wider or taller than the X protocol allows; a larger crop is a mistake.
+constexpr std::int64_t kMaxSide = 32768;
+// How many template pixels are put first by how much they differ from each other.
+constexpr std::size_t kLeadingPixels = 16;
+
+// The channel test on a stored pixel (0x00RRGGBB) and a template pixel of the same form.
+bool ChannelsMatch(std::uint32_t pixel, std::uint32_t wanted, int tolerance) {
+    if (tolerance == 0) {
+        return ((pixel ^ wanted) & 0x00FFFFFFu) == 0;
+    }
+    const int blue = static_cast<int>(pixel & 0xFF) - static_cast<int>(wanted & 0xFF);
+    const int green =
+        static_cast<int>((pixel >> 8) & 0xFF) - static_cast<int>((wanted >> 8) & 0xFF);
+    const int red =
+        static_cast<int>((pixel >> 16) & 0xFF) - static_cast<int>((wanted >> 16) & 0xFF);
+    return std::abs(blue) <= tolerance && std::abs(green) <= tolerance &&
+           std::abs(red) <= tolerance;
+}
+
+int SquaredDistance(std::uint32_t a, std::uint32_t b) {
+    int sum = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        sum += d * d;
+    }
+    return sum;
+}
+
+struct TemplatePixel {
+    std::ptrdiff_t offset; // from the candidate position's top-left pixel in the picture
+    std::uint32_t colour;
+};
+
+// The order in which a candidate position's pixels are compared. Which position is found
+// does not depend on it; how fast a near-miss is rejected does. The pixel farthest from the
+// template's mean colour comes first, then each next one is the pixel farthest from all
+// chosen so far, so that a background resembling most of the template fails within a
+// pixel or two. The rest follow in raster order.
+std::vector<TemplatePixel> ComparisonOrder(const Bitmap& templateBitmap, int pictureWidth) {
+    const int width = templateBitmap.Width();
+    const int height = templateBitmap.Height();
+    std::vector<TemplatePixel> pixels;
+    pixels.reserve(static_cast<std::size_t>(width) * height);
+    std::int64_t sums[3] = {0, 0, 0};
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* row = templateBitmap.Row(y);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t colour = row[x] & 0x00FFFFFFu;
+            pixels.push_back({static_cast<std::ptrdiff_t>(y) * pictureWidth + x, colour});
+            sums[0] += colour & 0xFF;
+            sums[1] += (colour >> 8) & 0xFF;
+            sums[2] += (colour >> 16) & 0xFF;
+        }
+    }
+    const std::int64_t count = static_cast<std::int64_t>(pixels.size());
+    const auto mean = static_cast<std::uint32_t>((sums[0] / count) | ((sums[1] / count) << 8) |
+                                                 ((sums[2] / count) << 16));
+
+    // nearest[i]: squared distance from pixel i to the closest pixel chosen so far (to the
+    // mean before the first choice).
+    std::vector<int> nearest(pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        nearest[i] = SquaredDistance(pixels[i].colour, mean);
+    }
+    const std::size_t leading = std::min(kLeadingPixels, pixels.size());
+    for (std::size_t chosen = 0; chosen < leading; ++chosen) {
+        std::size_t best = chosen;
+        for (std::size_t i = chosen + 1; i < pixels.size(); ++i) {
+            if (nearest[i] > nearest[best]) {
+                best = i;
+            }
+        }
+        // Move the choice to the front, keeping the others in raster order.
+        std::rotate(pixels.begin() + static_cast<std::ptrdiff_t>(chosen),
+                    pixels.begin() + static_cast<std::ptrdiff_t>(best),
+                    pixels.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+        std::rotate(nearest.begin() + static_cast<std::ptrdiff_t>(chosen),
+                    nearest.begin() + static_cast<std::ptrdiff_t>(best),
+                    nearest.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+        for (std::size_t i = chosen + 1; i < pixels.size(); ++i) {
+            nearest[i] =
+                std::min(nearest[i], SquaredDistance(pixels[i].colour, pixels[chosen].colour));
+        }
+    }
+    return pixels;
+}
+
+template <bool kExact>
+bool Scan(const Bitmap& picture, const std::vector<TemplatePixel>& pixels, int templateWidth,
+          int templateHeight, int tolerance, Point& out) {
+    const int width = picture.Width();
+    const std::uint32_t* data = picture.Data();
+    const TemplatePixel first = pixels.front();
+    for (int py = 0; py + templateHeight <= picture.Height(); ++py) {
+        const std::uint32_t* rowStart = data + static_cast<std::ptrdiff_t>(py) * width;
+        for (int px = 0; px + templateWidth <= width; ++px) {
+            const std::uint32_t* base = rowStart + px;
+            if constexpr (kExact) {
+                if (((base[first.offset] ^ first.colour) & 0x00FFFFFFu) != 0) {
+                    continue;
+                }
+            } else if (!ChannelsMatch(base[first.offset], first.colour, tolerance)) {
+                continue;
+            }
+            bool all = true;
+            for (std::size_t k = 1; k < pixels.size(); ++k) {
+                if (!ChannelsMatch(base[pixels[k].offset], pixels[k].colour,
+                                   kExact ? 0 : tolerance)) {
+                    all = false;
+                    break;
+                }
+            }
+            if (all) {
+                out = {px + templateWidth / 2, py + templateHeight / 2};
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+Bitmap CropBitmap(const Bitmap& source, const CornerRect& corners) {
+    const std::int64_t width = static_cast<std::int64_t>(corners.x1) - corners.x0 + 1;
+    const std::int64_t height = static_cast<std::int64_t>(corners.y1) - corners.y0 + 1;
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+        return {};
+    }
+    Bitmap crop(static_cast<int>(width), static_cast<int>(height));
+    // The part of the crop that lies on the source, in source coordinates.
+    const int left = std::max(corners.x0, 0);
+    const int top = std::max(corners.y0, 0);
+    const int right = static_cast<int>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(corners.x1) + 1, source.Width()));
+    const int bottom = static_cast<int>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(corners.y1) + 1, source.Height()));
+    for (int y = top; y < bottom; ++y) {
+        if (right > left) {
+            std::copy(source.Row(y) + left, source.Row(y) + right,
+                      crop.Row(y - corners.y0) + (left - corners.x0));
+        }
+    }
+    return crop;
+}
+
+Bitmap GrabRegion(const ScreenState& screen, const CornerRect& corners) {
+    return CropBitmap(screen.windowSnapshot, corners);
+}
+
+Bitmap LoadTemplateBitmap(int id, const BitmapResources& resources) {
+    return resources.LoadBitmap(id).value_or(Bitmap{});
+}
+
+Size GetBitmapSize(const Bitmap& bitmap) {
+    return bitmap.GetSize();
+}
+
+bool FindTemplate(const Bitmap& picture, const Bitmap& templateBitmap, Point& out, int tolerance) {
+    const int templateWidth = templateBitmap.Width();
+    const int templateHeight = templateBitmap.Height();
+    if (templateBitmap.IsEmpty() || picture.IsEmpty() || templateWidth > picture.Width() ||
+        templateHeight > picture.Height() || tolerance < 0) {
+        return false;
+    }
+    const std::vector<TemplatePixel> pixels = ComparisonOrder(templateBitmap, picture.Width());
+    if (tolerance == 0) {
+        return Scan<true>(picture, pixels, templateWidth, templateHeight, 0, out);
+    }
+    return Scan<false>(picture, pixels, templateWidth, templateHeight, tolerance, out);
+}
+
+bool FindTemplateInRegion(const ScreenState& screen, const Bitmap& templateBitmap, Point& out,
+                          const CornerRect& corners) {
+    const Bitmap region = GrabRegion(screen, corners);
+    if (!FindTemplate(region, templateBitmap, out, screen.matchTolerance)) {
+        return false;
+    }
+    out.x += corners.x0;
+    out.y += corners.y0;
+    return true;
+}
+
+bool FindResourceTemplateInRegion(const ScreenState& screen, const BitmapResources& resources,
+                                  int templateId, Point& out, const CornerRect& corners) {
+    return FindTemplateInRegion(screen, LoadTemplateBitmap(templateId, resources), out, corners);
+}
+
+int CountColour(const Bitmap& picture, ColorRef colour, int tolerance) {
+    const std::uint32_t wanted = Bitmap::FromColorRef(colour);
+    int count = 0;
+    for (int y = 0; y < picture.Height(); ++y) {
+        const std::uint32_t* row = picture.Row(y);
+        for (int x = 0; x < picture.Width(); ++x) {
+            count += tolerance >= 0 && ChannelsMatch(row[x], wanted, tolerance) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+int CountColourInRegion(const ScreenState& screen, ColorRef colour, const CornerRect& corners,
+                        int tolerance) {
+    return CountColour(GrabRegion(screen, corners), colour, tolerance);
+}
+
+bool FindColourRow(const Bitmap& picture, ColorRef colour, Point& out, const CornerRect& range,
+                   RowScan scan, RangeEnd end, int tolerance) {
+    const std::int64_t width = picture.Width();
+    const std::int64_t height = picture.Height();
+    const std::int64_t extra = end == RangeEnd::Inclusive ? 1 : 0;
+    // A start before the picture's edge is clipped to it.
+    const std::int64_t startColumn = std::clamp<std::int64_t>(range.x0, 0, width);
+    const std::int64_t endColumn = std::min<std::int64_t>(range.x1 + extra, width);
+    const std::int64_t startRow = std::clamp<std::int64_t>(range.y0, 0, height);
+    const std::int64_t endRow = std::min<std::int64_t>(range.y1 + extra, height);
+    if (startColumn == width || startRow == height) {
+        return false;
+    }
+    out = {-1, -1};
+    const std::uint32_t wanted = Bitmap::FromColorRef(colour);
+    const std::int64_t rows = endRow - startRow;
+    for (std::int64_t step = 0; step < rows && tolerance >= 0; ++step) {
+        const int y =
+            static_cast<int>(scan == RowScan::FromTop ? startRow + step : endRow - 1 - step);
+        const std::uint32_t* row = picture.Row(y);
+        for (std::int64_t x = startColumn; x < endColumn; ++x) {
+            if (ChannelsMatch(row[x], wanted, tolerance)) {
+                out = {static_cast<int>(x), y};
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool Binarise(const Bitmap& picture, ColorRef colour, ColorRef otherColour, Bitmap& out,
+              int tolerance) {
+    DibImage image;
+    if (!image.CopyFromBitmapHandle(picture)) {
+        out = Bitmap{};
+        return false;
+    }
+    const std::uint32_t wanted = Bitmap::FromColorRef(colour);
+    const std::uint8_t matched[3] = {static_cast<std::uint8_t>(BlueOf(colour)),
+                                     static_cast<std::uint8_t>(GreenOf(colour)),
+                                     static_cast<std::uint8_t>(RedOf(colour))};
+    const std::uint8_t other[3] = {static_cast<std::uint8_t>(BlueOf(otherColour)),
+                                   static_cast<std::uint8_t>(GreenOf(otherColour)),
+                                   static_cast<std::uint8_t>(RedOf(otherColour))};
+    int count = 0;
+    for (int row = 0; row < image.Height(); ++row) {
+        std::uint8_t* pixel = image.RowBits(row);
+        for (int x = 0; x < image.Width(); ++x, pixel += 3) {
+            const std::uint32_t stored = pixel[0] | (static_cast<std::uint32_t>(pixel[1]) << 8) |
+                                         (static_cast<std::uint32_t>(pixel[2]) << 16);
+            const bool match = tolerance >= 0 && ChannelsMatch(stored, wanted, tolerance);
+            std::copy(match ? matched : other, (match ? matched : other) + 3, pixel);
+            count += match ? 1 : 0;
+        }
+    }
+    out = image.ToBitmapHandle().value_or(Bitmap{});
+    return count > 0;
+}
+
+} // namespace tabrovo

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "image/Bitmap.h"
+#include "image/Colour.h"
+#include "image/Geometry.h"
+#include "platform/BitmapResources.h"
+#include "screen/ScreenState.h"
+
+namespace tabrovo {
+
+// Region operations on pictures: crops of the window snapshot, template search, colour
+// counting and row finding, binarising. A pixel matches a colour within tolerance t when
+// each of its three channels lies within t of the colour's; t = 0 asks for equality.
+
+// A new picture of the corner rectangle of `source`; pixels outside the source read black.
+// An empty or absurdly large rectangle gives an empty bitmap.
+Bitmap CropBitmap(const Bitmap& source, const CornerRect& corners);
+// A crop of the window snapshot, in window coordinates.
+Bitmap GrabRegion(const ScreenState& screen, const CornerRect& corners);
+// Numbered bitmap `id`, or an empty bitmap when there is none, which then matches nothing.
+Bitmap LoadTemplateBitmap(int id, const BitmapResources& resources);
+Size GetBitmapSize(const Bitmap& bitmap);
+
+// Searches positions in raster order (top row first, left to right) and answers the centre
+// (halves rounded down) of the first one where every template pixel matches. An empty
+// template, or one larger than the picture, is found nowhere.
+bool FindTemplate(const Bitmap& picture, const Bitmap& templateBitmap, Point& out, int tolerance);
+// FindTemplate in a crop of the window snapshot at the screen's match tolerance; the
+// centre is given in window coordinates.
+bool FindTemplateInRegion(const ScreenState& screen, const Bitmap& templateBitmap, Point& out,
+                          const CornerRect& corners);
+bool FindResourceTemplateInRegion(const ScreenState& screen, const BitmapResources& resources,
+                                  int templateId, Point& out, const CornerRect& corners);
+
+int CountColour(const Bitmap& picture, ColorRef colour, int tolerance);
+int CountColourInRegion(const ScreenState& screen, ColorRef colour, const CornerRect& corners,
+                        int tolerance);
+
+enum class RowScan { FromTop, FromBottom };
+enum class RangeEnd { Exclusive, Inclusive };
+
+// The top-most (or bottom-most) row of the rectangle holding the colour, with the left-most
+// such pixel of that row. The rectangle is clipped to the picture; when it starts past the
+// picture's right or bottom edge the search fails and `out` is left alone, otherwise `out`
+// is (-1, -1) when nothing is found.
+bool FindColourRow(const Bitmap& picture, ColorRef colour, Point& out, const CornerRect& range,
+                   RowScan scan, RangeEnd end, int tolerance);
+
+// Turns every pixel that matches `colour` into exactly that colour and every other pixel into
+// `otherColour`. `out` always receives the result; true when at least one pixel matched.
+bool Binarise(const Bitmap& picture, ColorRef colour, ColorRef otherColour, Bitmap& out,
+              int tolerance);
+
+} // namespace tabrovo

@@ -1,0 +1,99 @@
+#include "screen/CExtBitmap.h"
+
+#include "platform/fake/FakeBitmapResources.h"
+
+#include <gtest/gtest.h>
+
+namespace tabrovo {
+namespace {
+
+// A picture whose every pixel has its own colour: red = x, green = y, blue = 7.
+Bitmap Gradient(int width, int height) {
+    Bitmap picture(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            picture.SetPixel(x, y, MakeColorRef(x, y, 7));
+        }
+    }
+    return picture;
+}
+
+TEST(CExtBitmapTest, StartsEmpty) {
+    const CExtBitmap bitmap;
+    EXPECT_EQ(bitmap.textColour, 0x000000u);
+    EXPECT_EQ(bitmap.backgroundColour, 0xFFFFFFu);
+    EXPECT_EQ(bitmap.GetSize(), (Size{0, 0}));
+    EXPECT_EQ(bitmap.PixelAt(0, 0), 0u);
+    EXPECT_FALSE(bitmap.HasImage());
+}
+
+TEST(CExtBitmapTest, PixelAtReadsTheBottomUpBuffer) {
+    CExtBitmap bitmap;
+    ASSERT_TRUE(bitmap.Attach(Gradient(4, 3)));
+    EXPECT_EQ(bitmap.GetSize(), (Size{4, 3}));
+    EXPECT_EQ(bitmap.PixelAt(0, 0), MakeColorRef(0, 0, 7));
+    EXPECT_EQ(bitmap.PixelAt(3, 2), MakeColorRef(3, 2, 7));
+    EXPECT_EQ(bitmap.PixelAt(2, 1), MakeColorRef(2, 1, 7));
+
+    // The range test is on the linear index: past the end of a row is the start of the row
+    // above it in the picture; past the buffer is black.
+    EXPECT_EQ(bitmap.PixelAt(4, 1), MakeColorRef(0, 0, 7));
+    EXPECT_EQ(bitmap.PixelAt(-1, 1), MakeColorRef(3, 2, 7));
+    EXPECT_EQ(bitmap.PixelAt(0, 3), 0u);
+    EXPECT_EQ(bitmap.PixelAt(4, 0), 0u);
+    EXPECT_EQ(bitmap.PixelAt(0, -1), 0u);
+    EXPECT_EQ(bitmap.PixelAt(-2147483647 - 1, 0), 0u);
+    EXPECT_EQ(bitmap.PixelAt(2147483647, 2147483647), 0u);
+}
+
+TEST(CExtBitmapTest, LoadFromResourceAndDestroy) {
+    FakeBitmapResources resources;
+    resources.Add(155, Gradient(13, 13));
+    CExtBitmap bitmap;
+    EXPECT_FALSE(bitmap.LoadFromResource(999, resources));
+    EXPECT_FALSE(bitmap.HasImage());
+    ASSERT_TRUE(bitmap.LoadFromResource(155, resources));
+    EXPECT_EQ(bitmap.GetSize(), (Size{13, 13}));
+    EXPECT_EQ(bitmap.ToBitmap(), Gradient(13, 13));
+    EXPECT_TRUE(bitmap.Destroy());
+    EXPECT_FALSE(bitmap.Destroy());
+    EXPECT_EQ(bitmap.PixelAt(0, 0), 0u);
+    EXPECT_EQ(bitmap.GetSize(), (Size{0, 0}));
+}
+
+TEST(CExtBitmapTest, MatchAtMeasuresStraightLineDistance) {
+    CExtBitmap table;
+    Bitmap picture(6, 4, MakeColorRef(100, 100, 100));
+    picture.SetPixel(3, 2, MakeColorRef(103, 104, 100)); // distance 5 from grey 100
+    ASSERT_TRUE(table.Attach(picture));
+
+    CExtBitmap reference;
+    ASSERT_TRUE(reference.Attach(Bitmap(2, 2, MakeColorRef(100, 100, 100))));
+    EXPECT_TRUE(reference.MatchAt(table, 2, 1, 0xFFFFFF, 5.0));
+    EXPECT_FALSE(reference.MatchAt(table, 2, 1, 0xFFFFFF, 4.999));
+    EXPECT_TRUE(reference.MatchAt(table, 0, 0, 0xFFFFFF, 0.0));
+    // Pixels outside the searched image read black.
+    EXPECT_FALSE(reference.MatchAt(table, 5, 0, 0xFFFFFF, 100.0));
+}
+
+TEST(CExtBitmapTest, MatchAtSkipsMaskPixels) {
+    CExtBitmap table;
+    ASSERT_TRUE(table.Attach(Bitmap(4, 4, MakeColorRef(0, 0, 255))));
+
+    Bitmap masked(2, 1, 0xFFFFFF);
+    masked.SetPixel(1, 0, MakeColorRef(0, 0, 250));
+    CExtBitmap reference;
+    ASSERT_TRUE(reference.Attach(masked));
+    EXPECT_TRUE(reference.MatchAt(table, 0, 0, 0xFFFFFF, 5.0));
+    EXPECT_FALSE(reference.MatchAt(table, 0, 0, 0xFFFFFF, 4.0));
+
+    // Only mask pixels: nothing is compared, so nothing matches.
+    CExtBitmap onlyMask;
+    ASSERT_TRUE(onlyMask.Attach(Bitmap(3, 3, MakeColorRef(255, 0, 0))));
+    EXPECT_FALSE(onlyMask.MatchAt(table, 0, 0, MakeColorRef(255, 0, 0), 1000.0));
+    // An empty reference compares nothing either.
+    EXPECT_FALSE(CExtBitmap{}.MatchAt(table, 0, 0, 0xFFFFFF, 1000.0));
+}
+
+} // namespace
+} // namespace tabrovo
