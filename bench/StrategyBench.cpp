@@ -94,5 +94,3 @@ void BM_BatchLines(benchmark::State& state) {
 BENCHMARK(BM_BatchLines)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

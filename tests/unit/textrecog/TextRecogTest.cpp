@@ -1,5 +1,6 @@
 #include "textrecog/TextRecog.h"
 
+#include "GlyphPainter.h"
 #include "textrecog/GlyphTable.h"
 
 #include <algorithm>
@@ -14,69 +15,15 @@ namespace {
 constexpr ColorRef kWhite = 0xFFFFFF;
 constexpr ColorRef kBlack = 0x000000;
 
-using Rows = std::vector<std::vector<int>>;
+using Rows = test::GlyphRows;
+using test::RecordRows;
 
-// One record of the table: its rows of runs and its character code.
-struct Record {
-    Rows rows;
-    std::int32_t code;
-};
-
-std::vector<Record> Records() {
-    std::vector<Record> records;
-    Record current;
-    std::vector<int> row;
-    for (std::size_t i = 3; i + 1 < GlyphTable.size(); ++i) {
-        const std::int32_t value = GlyphTable[i];
-        if (value > 0) {
-            row.push_back(value);
-        } else if (value == 0) {
-            current.rows.push_back(row);
-            row.clear();
-        } else {
-            current.code = value;
-            records.push_back(current);
-            current = Record{};
-        }
-    }
-    return records;
-}
-
-// Draws rows of runs (background first) in white on black, each row padded on the right
-// with background up to the widest row.
 Bitmap Draw(const Rows& rows) {
-    int width = 0;
-    for (const auto& row : rows) {
-        width = std::max(width, std::accumulate(row.begin(), row.end(), 0));
-    }
-    Bitmap glyph(width, static_cast<int>(rows.size()), kBlack);
-    for (std::size_t y = 0; y < rows.size(); ++y) {
-        int x = 0;
-        bool ink = false;
-        for (const int run : rows[y]) {
-            for (int i = 0; i < run; ++i, ++x) {
-                glyph.SetPixel(x, static_cast<int>(y), ink ? kWhite : kBlack);
-            }
-            ink = !ink;
-        }
-    }
-    return glyph;
+    return test::DrawGlyph(rows);
 }
 
-// The record numbered as in the table, counting from 1.
-Rows RecordRows(int number) {
-    return Records()[static_cast<std::size_t>(number - 1)].rows;
-}
-
-// Draws the glyph's ink onto the picture, leaving what lies under its background alone.
 void Paste(Bitmap& picture, const Bitmap& glyph, int left, int top) {
-    for (int y = 0; y < glyph.Height(); ++y) {
-        for (int x = 0; x < glyph.Width(); ++x) {
-            if (glyph.GetPixel(x, y) != kBlack) {
-                picture.SetPixel(left + x, top + y, glyph.GetPixel(x, y));
-            }
-        }
-    }
+    test::PasteInk(picture, glyph, left, top);
 }
 
 // The only reading the program makes: a 70 x 21 strip, white text, tolerance 25, step 1,
@@ -111,11 +58,11 @@ TEST(GlyphTableTest, LayoutOfTheBuiltInSet) {
     EXPECT_EQ(GlyphTable[1], 2);
     EXPECT_EQ(GlyphTable[2], 0);
     EXPECT_EQ(GlyphTable[2378], 2000);
-    const std::vector<Record> records = Records();
+    const std::vector<test::GlyphRecord> records = test::GlyphRecords();
     ASSERT_EQ(records.size(), 45u);
     const std::string characters = "710538624951126357198047591638046427011298943";
     std::string read;
-    for (const Record& record : records) {
+    for (const test::GlyphRecord& record : records) {
         ASSERT_FALSE(record.rows.empty());
         // Every row of a glyph spans the same width, starts with background and holds runs.
         const int width = std::accumulate(record.rows[0].begin(), record.rows[0].end(), 0);
@@ -133,7 +80,7 @@ TEST(GlyphTableTest, EveryRecordReadsAsItsOwnCharacterOrAnEarlierTwin) {
     ScreenState screen;
     TextRecog recog(screen);
     recog.SetSource(0, kTokenGlyphSet);
-    const std::vector<Record> records = Records();
+    const std::vector<test::GlyphRecord> records = test::GlyphRecords();
     for (std::size_t i = 0; i < records.size(); ++i) {
         const char expected =
             records[i].code == -9999 ? '0' : static_cast<char>('0' - records[i].code);
