@@ -33,6 +33,8 @@ public:
     // Empties the object; true when it held an image.
     bool Destroy();
     bool HasImage() const { return !pixels_.empty(); }
+    // The pixel buffer itself, bottom row first.
+    const std::vector<std::uint8_t>& Buffer() const { return pixels_; }
     // The image as a top-down picture (empty when there is none).
     Bitmap ToBitmap() const;
 

@@ -34,6 +34,13 @@ TEST(CExtBitmapTest, PixelAtReadsTheBottomUpBuffer) {
     EXPECT_EQ(bitmap.PixelAt(0, 0), MakeColorRef(0, 0, 7));
     EXPECT_EQ(bitmap.PixelAt(3, 2), MakeColorRef(3, 2, 7));
     EXPECT_EQ(bitmap.PixelAt(2, 1), MakeColorRef(2, 1, 7));
+    // The top-left pixel lies in the buffer's last row; (0, height - 1) in its first bytes.
+    const std::vector<std::uint8_t>& buffer = bitmap.Buffer();
+    ASSERT_EQ(buffer.size(), 4u * 4 * 3);
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + 4),
+              (std::vector<std::uint8_t>{7, 2, 0, 0}));
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer.end() - 16, buffer.end() - 12),
+              (std::vector<std::uint8_t>{7, 0, 0, 0}));
 
     // The range test is on the linear index: past the end of a row is the start of the row
     // above it in the picture; past the buffer is black.
