@@ -7,6 +7,7 @@ import { Game, cardName, parseCards, RANKS, SUITS } from './game.js';
 import { render } from './render.js';
 import { logEvent } from './log.js';
 import { makeRandom } from './rng.js';
+import { startAutoplay } from './autoplay.js';
 
 const params = new URLSearchParams(location.search);
 const number = (name, fallback) => (params.has(name) && params.get(name) !== '' ? Number(params.get(name)) : fallback);
@@ -201,6 +202,9 @@ async function start() {
     setUpScene(params.get('scene'));
   } else {
     attachInput();
+    if (params.get('script') === 'auto') {
+      startAutoplay(game, canvas, { games: number('games', 1), random: makeRandom(seed + 1).next });
+    }
   }
   update();
   document.body.dataset.ready = 'true';

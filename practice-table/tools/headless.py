@@ -53,6 +53,7 @@ class PracticeTable:
         if self.server:
             self.server.terminate()
             self.server.wait(timeout=10)
+            self.server.stdout.close()
         shutil.rmtree(self.directory, ignore_errors=True)
 
     def events(self):

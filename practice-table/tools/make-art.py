@@ -334,8 +334,12 @@ def pack(sprites, sheet_width=256):
 
 
 def main():
+    import argparse
+    parser = argparse.ArgumentParser(description="Make the practice table's pixel art.")
+    parser.add_argument("--out", default=os.path.join(ROOT, "art"))
+    args = parser.parse_args()
     sheet, atlas = pack(build())
-    art = os.path.join(ROOT, "art")
+    art = args.out
     os.makedirs(art, exist_ok=True)
     pngio.write_png(os.path.join(art, "sprites.png"), sheet.width, sheet.height, sheet.pixels)
     with open(os.path.join(art, "atlas.json"), "w") as out:
