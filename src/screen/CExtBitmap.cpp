@@ -1,5 +1,6 @@
 #include "screen/CExtBitmap.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tabrovo {
@@ -28,6 +29,22 @@ bool CExtBitmap::Attach(const Bitmap& bitmap) {
         }
     }
     return true;
+}
+
+bool CExtBitmap::CaptureScreenRect(const Rect& rect, int& bitsPerPixel, ScreenCapture& capture) {
+    Destroy();
+    if (rect.IsEmpty()) {
+        return false;
+    }
+    const Rect clamped{std::max(rect.left, 0), std::max(rect.top, 0), std::max(rect.right, 0),
+                       std::max(rect.bottom, 0)};
+    if (clamped.Width() <= 0 || clamped.Height() <= 0) {
+        return false;
+    }
+    bitsPerPixel = capture.Depth();
+    const auto pixels = capture.Capture(clamped);
+    return pixels && pixels->GetSize() == Size{clamped.Width(), clamped.Height()} &&
+           Attach(*pixels);
 }
 
 ColorRef CExtBitmap::PixelAt(int x, int y) const {

@@ -4,6 +4,7 @@
 #include "image/Colour.h"
 #include "image/Geometry.h"
 #include "platform/BitmapResources.h"
+#include "platform/ScreenCapture.h"
 
 #include <cstdint>
 #include <vector>
@@ -25,6 +26,10 @@ public:
     bool LoadFromResource(int id, const BitmapResources& resources);
     // Takes a picture (a capture of the screen); false for an empty one.
     bool Attach(const Bitmap& bitmap);
+    // Captures a screen rectangle (right and bottom exclusive). Negative edges are clipped
+    // to the screen's; an empty result fails and leaves the object empty. The display's
+    // depth is reported whatever happens after it is known; the pixels are always 32-bit.
+    bool CaptureScreenRect(const Rect& rect, int& bitsPerPixel, ScreenCapture& capture);
     // The colour of pixel (x, y), or 0 when the linear index falls outside the buffer. The
     // test is on the index, so an x outside the row reads a neighbouring row: callers keep x
     // within the image.

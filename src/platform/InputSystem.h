@@ -1,0 +1,35 @@
+#pragma once
+
+#include "image/Geometry.h"
+
+#include <optional>
+
+namespace tabrovo {
+
+// Buttons as they are built into the mouse; the user's pointer mapping (swapped buttons)
+// turns them into primary and secondary.
+enum class PhysicalButton { Left, Right, Middle };
+enum class Press { Down, Up };
+enum class Key { Control, Digit0 };
+
+// Synthetic input into the desktop, and the state of the user's own devices.
+class InputSystem {
+public:
+    virtual ~InputSystem() = default;
+
+    // Moves the pointer to an absolute screen point.
+    virtual void MovePointer(Point screenPoint) = 0;
+    // One button event where the pointer is, as if the physical button was used.
+    virtual void Button(PhysicalButton button, Press press) = 0;
+    virtual void KeyEvent(Key key, Press press) = 0;
+
+    virtual std::optional<Point> PointerPosition() const = 0;
+    // Whether the physical button is held now.
+    virtual bool IsButtonHeld(PhysicalButton button) const = 0;
+    // Whether the user has swapped the primary and secondary buttons.
+    virtual bool ButtonsSwapped() const = 0;
+    virtual Size ScreenSize() const = 0;
+    virtual bool IsControlHeld() const = 0;
+};
+
+} // namespace tabrovo

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "image/Geometry.h"
+#include "platform/WindowHandle.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tabrovo {
+
+// What kind of top-level window the desktop says a window is.
+enum class WindowKind { Normal, Desktop, Dock };
+
+// The desktop's windows as the program needs them. Every query answers for a window that
+// has vanished meanwhile with its failure value (empty, false, nothing), never an error.
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+
+    // Top-level application windows, front-most first.
+    virtual std::vector<WindowHandle> TopLevelWindows() const = 0;
+    // The window's class (on X11 the class part of WM_CLASS, else its instance part).
+    virtual std::string ClassName(WindowHandle window) const = 0;
+    // The window's title or text, as UTF-8 bytes (possibly invalid ones).
+    virtual std::string Title(WindowHandle window) const = 0;
+    virtual bool IsWindow(WindowHandle window) const = 0;
+    virtual bool IsVisible(WindowHandle window) const = 0;
+    virtual bool IsMinimised(WindowHandle window) const = 0;
+    virtual WindowKind Kind(WindowHandle window) const = 0;
+    // The outer rectangle in screen coordinates, frame included.
+    virtual std::optional<Rect> OuterRect(WindowHandle window) const = 0;
+    // Every window below this one, depth first.
+    virtual std::vector<WindowHandle> Descendants(WindowHandle window) const = 0;
+    // The window's parent, or kNoWindow for a top-level window.
+    virtual WindowHandle Parent(WindowHandle window) const = 0;
+    // The front-most visible top-level window whose outer rectangle holds the point.
+    virtual WindowHandle WindowFromPoint(Point screenPoint) const = 0;
+    virtual WindowHandle ForegroundWindow() const = 0;
+    // Raises the window and makes it the foreground window.
+    virtual void BringToTop(WindowHandle window) = 0;
+    virtual WindowHandle DesktopWindow() const = 0;
+};
+
+} // namespace tabrovo

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "image/Bitmap.h"
+#include "platform/Clock.h"
+#include "platform/InputSystem.h"
+#include "platform/ScreenCapture.h"
+#include "platform/WindowSystem.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tabrovo {
+
+// An in-memory desktop for tests: windows with rectangles, stacking, states and pixel
+// contents, a pointer with buttons and keys, a clock that moves only when told or slept,
+// and a record of every synthetic input event.
+class FakeDesktop final : public WindowSystem,
+                          public ScreenCapture,
+                          public InputSystem,
+                          public Clock {
+public:
+    struct Window {
+        std::string className;
+        std::string title;
+        Rect rect;
+        bool visible = true;
+        bool minimised = false;
+        WindowKind kind = WindowKind::Normal;
+        WindowHandle parent = kNoWindow;
+        // What the window shows, from its outer rectangle's top-left corner; the rest of the
+        // rectangle is filled with `fill`.
+        Bitmap content;
+        ColorRef fill = 0x808080;
+    };
+
+    struct InputEvent {
+        enum class Type { Move, Button, Key } type;
+        Point point;
+        PhysicalButton button = PhysicalButton::Left;
+        Key key = Key::Control;
+        Press press = Press::Down;
+        std::uint64_t timeMs = 0;
+
+        friend bool operator==(const InputEvent&, const InputEvent&) = default;
+    };
+
+    explicit FakeDesktop(Size screenSize = {1920, 1080}, int depth = 24);
+
+    // Adds a top-level window in front of all others (or a child, when parent is set).
+    WindowHandle AddWindow(Window window);
+    void RemoveWindow(WindowHandle window);
+    Window& At(WindowHandle window) { return windows_.at(window); }
+    void Raise(WindowHandle window);
+    void SetForeground(WindowHandle window) { foreground_ = window; }
+    void SetDepth(int depth) { depth_ = depth; }
+    void SetSwapped(bool swapped) { swapped_ = swapped; }
+    void HoldButton(PhysicalButton button, bool held) { held_[button] = held; }
+    void HoldControl(bool held) { controlHeld_ = held; }
+    void AdvanceMs(std::uint64_t milliseconds) { now_ += milliseconds; }
+    const std::vector<InputEvent>& Events() const { return events_; }
+    void ClearEvents() { events_.clear(); }
+    // The whole screen as the windows show it now.
+    Bitmap Compose() const;
+
+    // WindowSystem
+    std::vector<WindowHandle> TopLevelWindows() const override;
+    std::string ClassName(WindowHandle window) const override;
+    std::string Title(WindowHandle window) const override;
+    bool IsWindow(WindowHandle window) const override;
+    bool IsVisible(WindowHandle window) const override;
+    bool IsMinimised(WindowHandle window) const override;
+    WindowKind Kind(WindowHandle window) const override;
+    std::optional<Rect> OuterRect(WindowHandle window) const override;
+    std::vector<WindowHandle> Descendants(WindowHandle window) const override;
+    WindowHandle Parent(WindowHandle window) const override;
+    WindowHandle WindowFromPoint(Point screenPoint) const override;
+    WindowHandle ForegroundWindow() const override { return foreground_; }
+    void BringToTop(WindowHandle window) override;
+    WindowHandle DesktopWindow() const override { return kDesktop; }
+
+    // ScreenCapture
+    std::optional<Bitmap> Capture(const Rect& rect) override;
+    int Depth() const override { return depth_; }
+
+    // InputSystem
+    void MovePointer(Point screenPoint) override;
+    void Button(PhysicalButton button, Press press) override;
+    void KeyEvent(Key key, Press press) override;
+    std::optional<Point> PointerPosition() const override { return pointer_; }
+    bool IsButtonHeld(PhysicalButton button) const override;
+    bool ButtonsSwapped() const override { return swapped_; }
+    Size ScreenSize() const override { return screen_; }
+    bool IsControlHeld() const override { return controlHeld_; }
+
+    // Clock
+    std::uint64_t TickMs() const override { return now_; }
+    void SleepMs(int milliseconds) override;
+
+    static constexpr WindowHandle kDesktop = 1;
+
+private:
+    const Window* Find(WindowHandle window) const;
+    Bitmap CropBitmap(const Rect& rect) const;
+
+    Size screen_;
+    int depth_;
+    std::map<WindowHandle, Window> windows_;
+    // Top-level windows, front-most first.
+    std::vector<WindowHandle> stacking_;
+    WindowHandle next_ = 100;
+    WindowHandle foreground_ = kNoWindow;
+    Point pointer_{0, 0};
+    std::map<PhysicalButton, bool> held_;
+    bool swapped_ = false;
+    bool controlHeld_ = false;
+    std::uint64_t now_ = 1000000;
+    std::vector<InputEvent> events_;
+};
+
+} // namespace tabrovo

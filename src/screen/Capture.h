@@ -1,0 +1,21 @@
+#pragma once
+
+#include "image/Bitmap.h"
+#include "image/Geometry.h"
+#include "platform/ScreenCapture.h"
+#include "platform/WindowHandle.h"
+#include "platform/WindowSystem.h"
+#include "screen/ScreenState.h"
+
+namespace tabrovo {
+
+// A new picture of a screen area given by its corners (both included); empty when the area
+// is empty or cannot be read.
+Bitmap GrabScreenArea(ScreenCapture& capture, const CornerRect& corners);
+// Replaces the window snapshot with the screen area under the window's outer rectangle,
+// its right and bottom edges included, so that snapshot coordinates are window
+// coordinates. A window that has gone leaves an empty snapshot.
+void SnapshotWindow(ScreenState& screen, const WindowSystem& windows, ScreenCapture& capture,
+                    WindowHandle window);
+
+} // namespace tabrovo
