@@ -149,15 +149,19 @@ Bitmap FakeDesktop::CropBitmap(const Rect& rect) const {
         const int bottom = std::min(r.bottom, onScreen.bottom);
         const int left = std::max(r.left, onScreen.left);
         const int right = std::min(r.right, onScreen.right);
+        const std::uint32_t fill = Bitmap::FromColorRef(window.fill);
         for (int y = top; y < bottom; ++y) {
             std::uint32_t* target = out.Row(y - rect.top);
             const int cy = y - r.top;
-            for (int x = left; x < right; ++x) {
-                const int cx = x - r.left;
-                const bool inContent = cx < window.content.Width() && cy < window.content.Height();
-                target[x - rect.left] =
-                    inContent ? window.content.Row(cy)[cx] : Bitmap::FromColorRef(window.fill);
+            // The content's part of the row is copied, the rest of the window is its fill.
+            int contentEnd = left;
+            if (cy < window.content.Height()) {
+                contentEnd = std::clamp(r.left + window.content.Width(), left, right);
+                const std::uint32_t* source = window.content.Row(cy);
+                std::copy(source + (left - r.left), source + (contentEnd - r.left),
+                          target + (left - rect.left));
             }
+            std::fill(target + (contentEnd - rect.left), target + (right - rect.left), fill);
         }
     }
     return out;
