@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Runs the matching benchmarks once and prints the ratios the project holds itself to:
 #   FindTemplate/quarter at least 30 times faster than OpenCV's matchTemplate on the same data;
-#   FindTemplate/flat no more than 10 times slower than FindTemplate/quarter.
+#   FindTemplate/flat no more than 10 times slower than FindTemplate/quarter;
+#   Capture/window (MIT-SHM, on a private 1920 x 1080 x 24 Xvfb) within 2 x Memcpy/window;
+#   Locate under 1 ms while tracking and under 5 ms in rotation (medians).
 # Exits non-zero when a goal is missed.
 # usage: bench/ratios.sh [path/to/tabrovo-bench]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bench=${1:-$root/build/release/bench/tabrovo-bench}
 
-csv=$("$bench" --benchmark_filter='FindTemplate|OpenCv|ReadText' --benchmark_repetitions=3 \
+csv=$("$bench" --benchmark_filter='FindTemplate|OpenCv|ReadText|Locate' --benchmark_repetitions=3 \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null)
+csv+=$'\n'$(xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$bench" \
+    --benchmark_filter='Capture|Memcpy' --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null)
 # Median real time in nanoseconds of one benchmark.
 median() {
@@ -21,8 +26,17 @@ quarter=$(median 'BM_FindTemplate/quarter')
 flat=$(median 'BM_FindTemplate/flat')
 peer=$(median 'BM_OpenCvMatchTemplate/quarter')
 read_text=$(median 'BM_ReadText')
+tracking=$(median 'BM_Locate/tracking')
+rotation=$(median 'BM_Locate/rotation')
+capture_area=$(median 'BM_Capture/area')
+capture_window=$(median 'BM_Capture/window')
+get_image=$(median 'BM_CaptureGetImage/window')
+memcpy_area=$(median 'BM_Memcpy/area')
+memcpy_window=$(median 'BM_Memcpy/window')
 
-awk -v q="$quarter" -v f="$flat" -v p="$peer" -v r="$read_text" 'BEGIN {
+awk -v q="$quarter" -v f="$flat" -v p="$peer" -v r="$read_text" -v lt="$tracking" \
+    -v lr="$rotation" -v ca="$capture_area" -v cw="$capture_window" -v gi="$get_image" \
+    -v ma="$memcpy_area" -v mw="$memcpy_window" 'BEGIN {
     printf "FindTemplate/quarter           %10.1f us\n", q / 1e3
     printf "FindTemplate/flat              %10.1f us\n", f / 1e3
     printf "OpenCvMatchTemplate/quarter    %10.1f us\n", p / 1e3
@@ -30,5 +44,12 @@ awk -v q="$quarter" -v f="$flat" -v p="$peer" -v r="$read_text" 'BEGIN {
     speedup = p / q; slowdown = f / q
     printf "OpenCV / FindTemplate quarter: %.1fx (goal: at least 30x)\n", speedup
     printf "flat / quarter:                %.2fx (goal: at most 10x)\n", slowdown
-    exit (speedup >= 30 && slowdown <= 10) ? 0 : 1
+    printf "Locate/tracking                %10.1f us (goal: under 1000 us)\n", lt / 1e3
+    printf "Locate/rotation                %10.1f us (goal: under 5000 us)\n", lr / 1e3
+    printf "Capture/area (510 x 380)       %10.1f us, Memcpy/area %.1f us\n", ca / 1e3, ma / 1e3
+    printf "Capture/window (1280 x 960)    %10.1f us, Memcpy/window %.1f us\n", cw / 1e3, mw / 1e3
+    printf "CaptureGetImage/window         %10.1f us\n", gi / 1e3
+    capture = cw / mw
+    printf "Capture/window / Memcpy/window: %.2fx (goal: at most 2x)\n", capture
+    exit (speedup >= 30 && slowdown <= 10 && lt < 1e6 && lr < 5e6 && capture <= 2) ? 0 : 1
 }'

@@ -19,6 +19,10 @@ public:
     // both directions gives an empty bitmap.
     Bitmap(int width, int height, ColorRef fill = 0);
 
+    // Gives the bitmap a new size, keeping its storage where it is large enough; the pixels'
+    // contents are then unspecified. For pictures refilled again and again, such as captures.
+    void Reshape(int width, int height);
+
     int Width() const { return width_; }
     int Height() const { return height_; }
     Size GetSize() const { return {width_, height_}; }

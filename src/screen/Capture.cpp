@@ -24,13 +24,14 @@ Bitmap GrabScreenArea(ScreenCapture& capture, const CornerRect& corners) {
 
 void SnapshotWindow(ScreenState& screen, const WindowSystem& windows, ScreenCapture& capture,
                     WindowHandle window) {
-    screen.windowSnapshot = Bitmap{};
     const auto rect = windows.OuterRect(window);
-    if (!rect) {
-        return;
+    // The right and bottom edges count as part of the window. The snapshot's storage is
+    // reused from one reading to the next.
+    if (!rect || rect->Width() < 0 || rect->Height() < 0 ||
+        !capture.CaptureInto({rect->left, rect->top, rect->right + 1, rect->bottom + 1},
+                             screen.windowSnapshot)) {
+        screen.windowSnapshot = Bitmap{};
     }
-    screen.windowSnapshot =
-        GrabScreenArea(capture, {rect->left, rect->top, rect->right, rect->bottom});
 }
 
 } // namespace tabrovo

@@ -121,11 +121,12 @@ void FakeDesktop::BringToTop(WindowHandle window) {
     }
 }
 
-std::optional<Bitmap> FakeDesktop::Capture(const Rect& rect) {
+bool FakeDesktop::CaptureInto(const Rect& rect, Bitmap& target) {
     if (rect.IsEmpty()) {
-        return std::nullopt;
+        return false;
     }
-    return CropBitmap(rect);
+    target = CropBitmap(rect);
+    return true;
 }
 
 // Draws the part of the screen under `rect`: the desktop's grey, then every shown window

@@ -81,7 +81,7 @@ public:
     WindowHandle DesktopWindow() const override { return kDesktop; }
 
     // ScreenCapture
-    std::optional<Bitmap> Capture(const Rect& rect) override;
+    bool CaptureInto(const Rect& rect, Bitmap& target) override;
     int Depth() const override { return depth_; }
 
     // InputSystem

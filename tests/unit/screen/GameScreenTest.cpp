@@ -1,10 +1,10 @@
 #include "screen/GameScreen.h"
-#include "screen/Regions.h"
 
 #include "ProgramBitmaps.h"
 #include "platform/fake/FakeDesktop.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 #include "platform/png/PngCodec.h"
+#include "screen/Regions.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
