@@ -613,6 +613,45 @@ INSTANTIATE_TEST_SUITE_P(Methods, OpenboxCaptureTest,
                                                                                 : "Plain";
                          });
 
+// Captures by shared memory hand their segment to the picture itself. A picture someone
+// still holds is never written again, copies have memory of their own, and a picture may
+// outlive the desktop that took it.
+TEST(SharedPictureTest, HeldPicturesKeepTheirPixels) {
+    const XSession session({320, 240, 24, WindowManager::None});
+    ASSERT_TRUE(session.IsReady()) << session.Error();
+    auto desktop = X11Desktop::Open(session.DisplayName().c_str());
+    ASSERT_TRUE(desktop);
+    TestClient client(session.DisplayName());
+    ASSERT_TRUE(client.IsConnected());
+    const Rect area{10, 10, 90, 70};
+    client.CreateWindow({.rect = area, .pixel = 0x102030});
+    const Bitmap dark(area.Width(), area.Height(), MakeColorRef(0x10, 0x20, 0x30));
+    Bitmap held;
+    ASSERT_TRUE(Eventually(
+        [&] { return desktop->CaptureInto(area, held) && Difference(held, dark).empty(); }));
+    EXPECT_EQ(desktop->LastCaptureMethod(), CaptureMethod::SharedMemory);
+    ASSERT_TRUE(held.AdoptedStorage());
+    const Bitmap copy = held;
+    EXPECT_FALSE(copy.AdoptedStorage());
+
+    client.CreateWindow({.rect = area, .pixel = 0xF0E0D0});
+    const Bitmap light(area.Width(), area.Height(), MakeColorRef(0xF0, 0xE0, 0xD0));
+    Bitmap fresh;
+    ASSERT_TRUE(Eventually(
+        [&] { return desktop->CaptureInto(area, fresh) && Difference(fresh, light).empty(); }));
+    // The held picture still shows what it showed; refilling it reuses its own segment.
+    EXPECT_EQ(Difference(held, dark), "");
+    EXPECT_EQ(Difference(copy, dark), "");
+    const std::uint32_t* before = held.Data();
+    ASSERT_TRUE(desktop->CaptureInto(area, held));
+    EXPECT_EQ(held.Data(), before);
+    EXPECT_EQ(Difference(held, light), "");
+
+    desktop.reset();
+    EXPECT_EQ(Difference(fresh, light), "");
+    EXPECT_EQ(Difference(held, light), "");
+}
+
 TEST_F(OpenboxDesktopTest, MovesThePointer) {
     for (const Point point : {Point{0, 0}, Point{640, 400}, Point{1279, 799}, Point{17, 733}}) {
         desktop_->MovePointer(point);

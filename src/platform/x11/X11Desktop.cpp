@@ -74,23 +74,32 @@ private:
     bool ready_ = false;
 };
 
+// The connection as the shared segments see it: a segment that a picture still holds when
+// the desktop has gone must not talk to the closed connection.
+struct ConnectionLife {
+    std::mutex mutex;
+    xcb_connection_t* connection = nullptr;
+};
+
 // A System V shared memory segment attached to this process and to the X server. The id is
 // removed as soon as the server has attached, so that the segment cannot outlive both.
 class SharedSegment {
 public:
     enum class Result { Ready, LocalFailure, ServerRefused };
 
-    SharedSegment() = default;
+    explicit SharedSegment(std::shared_ptr<ConnectionLife> life) : life_(std::move(life)) {}
     ~SharedSegment() { Release(); }
     SharedSegment(const SharedSegment&) = delete;
     SharedSegment& operator=(const SharedSegment&) = delete;
 
     // Makes the segment hold at least `bytes`, keeping it when it is large enough already.
-    Result Reserve(xcb_connection_t* connection, std::size_t bytes) {
+    // Called while the connection is open.
+    Result Reserve(std::size_t bytes) {
         if (address_ != nullptr && size_ >= bytes) {
             return Result::Ready;
         }
         Release();
+        xcb_connection_t* connection = life_->connection;
         const std::size_t size = (bytes + kSegmentStep - 1) / kSegmentStep * kSegmentStep;
         const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
         if (id == -1) {
@@ -110,33 +119,43 @@ public:
             shmdt(address);
             return Result::ServerRefused;
         }
-        connection_ = connection;
         segment_ = segment;
         address_ = address;
         size_ = size;
         return Result::Ready;
     }
 
+    // May run on any thread, when the last picture holding the segment goes.
     void Release() {
         if (address_ == nullptr) {
             return;
         }
-        xcb_shm_detach(connection_, segment_);
-        xcb_flush(connection_);
+        {
+            const std::lock_guard lock(life_->mutex);
+            if (life_->connection != nullptr) {
+                xcb_shm_detach(life_->connection, segment_);
+                xcb_flush(life_->connection);
+            }
+        }
         shmdt(address_);
         address_ = nullptr;
         size_ = 0;
     }
 
+    std::size_t Size() const { return size_; }
+    std::uint32_t* Pixels() const { return static_cast<std::uint32_t*>(address_); }
     xcb_shm_seg_t Id() const { return segment_; }
     const std::uint8_t* Data() const { return static_cast<const std::uint8_t*>(address_); }
 
 private:
-    xcb_connection_t* connection_ = nullptr;
+    std::shared_ptr<ConnectionLife> life_;
     xcb_shm_seg_t segment_ = 0;
     void* address_ = nullptr;
     std::size_t size_ = 0;
 };
+
+// Segments that captures hand to their pictures; a few are kept for reuse.
+constexpr std::size_t kPictureSegments = 4;
 
 // How the root window's pixels are laid out in a ZPixmap image.
 struct PixelLayout {
@@ -322,9 +341,13 @@ public:
     }
 
     ~Connection() {
-        // The segment and the key table talk to the server, so they go before the connection.
+        // The segments and the key table talk to the server, so they go before the connection;
+        // segments that pictures still hold then only leave this process.
         segment_.Release();
+        pictureSegments_.clear();
         keySymbols_.reset();
+        const std::lock_guard lock(life_->mutex);
+        life_->connection = nullptr;
     }
 
     // Takes the events the server sends every client. Only MappingNotify matters: it makes the
@@ -545,6 +568,11 @@ public:
             return true;
         }
         const Point at{visible.left - rect.left, visible.top - rect.top};
+        if (method_ == CaptureMethod::SharedMemory && sharedMemory_ && visible == rect &&
+            layout_.IsNativeRgb32() && CaptureIntoPicture(visible, bitmap)) {
+            lastMethod_ = CaptureMethod::SharedMemory;
+            return true;
+        }
         if (method_ == CaptureMethod::SharedMemory && sharedMemory_ &&
             CaptureShared(visible, bitmap, at)) {
             lastMethod_ = CaptureMethod::SharedMemory;
@@ -628,7 +656,10 @@ public:
 private:
     Connection(std::unique_ptr<xcb_connection_t, ConnectionDeleter> connection,
                const xcb_screen_t* screen, int screenNumber)
-        : connection_(std::move(connection)), screen_(screen), screenNumber_(screenNumber) {}
+        : connection_(std::move(connection)), screen_(screen), screenNumber_(screenNumber),
+          life_(std::make_shared<ConnectionLife>()), segment_(life_) {
+        life_->connection = connection_.get();
+    }
 
     bool Initialise() {
         xcb_prefetch_extension_data(c(), &xcb_test_id);
@@ -836,7 +867,7 @@ private:
         const int width = visible.Width();
         const int height = visible.Height();
         const std::size_t bytes = layout_.Stride(width) * static_cast<std::size_t>(height);
-        const SharedSegment::Result reserved = segment_.Reserve(c(), bytes);
+        const SharedSegment::Result reserved = segment_.Reserve(bytes);
         if (reserved == SharedSegment::Result::ServerRefused) {
             // A server on another machine, or in another IPC namespace, cannot reach our
             // memory; asking again would fail the same way.
@@ -855,8 +886,54 @@ private:
         if (!reply || reply->depth != layout_.depth) {
             return false;
         }
-        return CopyImage({segment_.Data(), std::min<std::size_t>(reply->size, bytes)}, layout_,
-                         Palette(), width, height, bitmap, at);
+        return CopyImage({reinterpret_cast<const std::uint8_t*>(segment_.Pixels()),
+                          std::min<std::size_t>(reply->size, bytes)},
+                         layout_, Palette(), width, height, bitmap, at);
+    }
+
+    // The server writes the pixels straight into a segment that becomes the picture's
+    // memory: no copy on this side at all. A segment is reused once no other picture holds
+    // it, the picture being refilled aside.
+    bool CaptureIntoPicture(const Rect& visible, Bitmap& bitmap) {
+        const int width = visible.Width();
+        const int height = visible.Height();
+        const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+        std::shared_ptr<SharedSegment> segment;
+        for (const auto& candidate : pictureSegments_) {
+            const auto& held = bitmap.AdoptedStorage();
+            const bool ownedByTarget =
+                held && !held.owner_before(candidate) && !candidate.owner_before(held);
+            if (candidate.use_count() == (ownedByTarget ? 2 : 1)) {
+                segment = candidate;
+                break;
+            }
+        }
+        if (!segment) {
+            std::erase_if(pictureSegments_, [](const auto& s) { return s.use_count() == 1; });
+            segment = std::make_shared<SharedSegment>(life_);
+            if (pictureSegments_.size() < kPictureSegments) {
+                pictureSegments_.push_back(segment);
+            }
+        }
+        const SharedSegment::Result reserved = segment->Reserve(bytes);
+        if (reserved == SharedSegment::Result::ServerRefused) {
+            sharedMemory_ = false;
+        }
+        if (reserved != SharedSegment::Result::Ready) {
+            return false;
+        }
+        const Owned<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+            c(),
+            xcb_shm_get_image(c(), Root(), static_cast<std::int16_t>(visible.left),
+                              static_cast<std::int16_t>(visible.top),
+                              static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
+                              ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->Id(), 0),
+            nullptr));
+        if (!reply || reply->depth != layout_.depth || reply->size < bytes) {
+            return false;
+        }
+        bitmap.Adopt(width, height, std::shared_ptr<std::uint32_t>(segment, segment->Pixels()));
+        return true;
     }
 
     bool CapturePlain(const Rect& visible, Bitmap& bitmap, Point at) {
@@ -915,7 +992,9 @@ private:
     bool xTest_ = false;
     bool sharedMemory_ = false;
     PixelLayout layout_;
+    std::shared_ptr<ConnectionLife> life_;
     SharedSegment segment_;
+    std::vector<std::shared_ptr<SharedSegment>> pictureSegments_;
     CaptureMethod method_ = CaptureMethod::SharedMemory;
     std::optional<CaptureMethod> lastMethod_;
 };
