@@ -25,9 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The practice table's game origin in its page, and the Let's Play, No Thanks and 25-chip
-// controls, in page pixels.
-constexpr Point kPageOrigin{230, 162};
+// The practice table's Let's Play, No Thanks and 25-chip controls, in page pixels.
 constexpr Rect kLetsPlay{426, 401, 557, 430};
 constexpr Point kNoThanks{488, 414};
 constexpr Point kChip25{468, 383};
@@ -74,8 +72,12 @@ public:
                 return false;
             },
             30s);
-        // The page has drawn once it has logged its first screen.
+        // The page has drawn once it has logged its layout, which holds the game origin.
         WaitFor([&] { return session.server_.Events("layout").size() > layouts; }, 30s);
+        const auto logged = session.server_.Events("layout");
+        if (logged.size() > layouts) {
+            origin = {logged.back()["origin"][0].get<int>(), logged.back()["origin"][1].get<int>()};
+        }
         std::this_thread::sleep_for(500ms);
         profile_ = profile;
     }
@@ -86,6 +88,8 @@ public:
     }
 
     WindowHandle window = kNoWindow;
+    // The game origin in page pixels, as the page logged it.
+    Point origin{-1, -1};
 
 private:
     static inline int count_ = 0;
@@ -198,19 +202,19 @@ TEST_F(GameScreenE2e, FindsTheGameAmongOtherWindowsAndFollowsIt) {
 
     ASSERT_TRUE(LocateWithin(6));
     EXPECT_EQ(screen_->window, game.window);
-    EXPECT_EQ(screen_->GetOrigin(), PageToWindow(game.window, kPageOrigin));
+    EXPECT_EQ(screen_->GetOrigin(), PageToWindow(game.window, game.origin));
 
     // Moved: still found within six readings, at the same place in the window.
     Xdotool({"windowmove", std::to_string(game.window), "200", "150"});
     WaitFor([&] { return desktop_->OuterRect(game.window).value_or(Rect{}).left >= 150; }, 5s);
     ASSERT_TRUE(LocateWithin(6));
-    EXPECT_EQ(screen_->GetOrigin(), PageToWindow(game.window, kPageOrigin));
+    EXPECT_EQ(screen_->GetOrigin(), PageToWindow(game.window, game.origin));
 
     // Resized: tracking starts over and finds it again within six readings.
     Xdotool({"windowsize", std::to_string(game.window), "800", "560"});
     WaitFor([&] { return desktop_->OuterRect(game.window).value_or(Rect{}).Width() > 790; }, 5s);
     ASSERT_TRUE(LocateWithin(6));
-    EXPECT_EQ(screen_->GetOrigin(), PageToWindow(game.window, kPageOrigin));
+    EXPECT_EQ(screen_->GetOrigin(), PageToWindow(game.window, game.origin));
 
     // Minimised: no longer a candidate.
     Xdotool({"windowminimize", std::to_string(game.window)});
@@ -233,7 +237,7 @@ TEST_F(GameScreenE2e, ZoomedPageIsResetByTheChordAndLocated) {
     const bool located = WaitFor([&] { return screen_->Locate(); }, 15s, 300ms);
     ASSERT_TRUE(located);
     EXPECT_FALSE(screen_->chordPending);
-    EXPECT_EQ(screen_->GetOrigin(), PageToWindow(game.window, kPageOrigin));
+    EXPECT_EQ(screen_->GetOrigin(), PageToWindow(game.window, game.origin));
 }
 
 TEST_F(GameScreenE2e, ClicksLandOnTheControlsWithEitherPointerMapping) {
@@ -292,7 +296,7 @@ TEST_F(GameScreenE2e, ReadsTheEndPanelsTokenCount) {
     ASSERT_TRUE(WaitFor([&] { return session_->server_.Events("game").size() > games; }, 10s));
     const int tokens = session_->server_.Events("game").back()["tokens"].get<int>();
     ASSERT_TRUE(LocateWithin(6));
-    EXPECT_EQ(screen_->GetOrigin(), PageToWindow(game.window, kPageOrigin));
+    EXPECT_EQ(screen_->GetOrigin(), PageToWindow(game.window, game.origin));
     EXPECT_EQ(screen_->FindEndPanel(PanelClick::No), 'X');
     EXPECT_EQ(screen_->ReadEndPanelTokens(), tokens);
 }
