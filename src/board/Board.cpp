@@ -1,0 +1,266 @@
+#include "board/Board.h"
+
+#include "board/StringTable.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <ctime>
+
+namespace tabrovo {
+namespace {
+
+constexpr int kStopWaitMs = 3000;
+constexpr int kStopPollMs = 25;
+constexpr int kOverrunFollowUpMs = 200;
+constexpr int kSecondReadingPeriodMs = 15000;
+
+} // namespace
+
+Board::Board(const BoardPlatform& platform)
+    : platform_(platform), mouse(platform.input, platform.windows, platform.clock,
+                                 static_cast<std::uint32_t>(std::time(nullptr))),
+      screen(platform.windows, platform.capture, platform.input, platform.clock, mouse,
+             platform.resources),
+      random_(static_cast<std::uint32_t>(std::time(nullptr))) {
+    statusText_ = LoadString(StringId::kGameNotFound);
+    gamesFormat = LoadString(StringId::kGamesFormat);
+    tokensFormat = LoadString(StringId::kTokensFormat);
+    bestFormat = LoadString(StringId::kBestFormat);
+    Board::Reset();
+}
+
+Board::~Board() {
+    StopAutoPlay(CounterReset::No);
+    for (std::thread& thread : abandoned_) {
+        thread.join();
+    }
+}
+
+void Board::Reset() {
+    lastActionTick = platform_.clock.TickMs();
+    tableShown = false;
+    postActionDelay = 0;
+    stepCounter = 0;
+}
+
+bool Board::Recognise(const Rect&) {
+    return true;
+}
+bool Board::HandleSpecialScreen(const CExtBitmap&) {
+    return false;
+}
+bool Board::RunCycle(ReadFirst) {
+    return true;
+}
+
+int Board::Rand() {
+    return static_cast<int>(random_() & 0x7FFF);
+}
+
+void Board::SetStatus(int stringId) {
+    std::string text = LoadString(stringId);
+    // While the zoom-reset chord waits, the waiting status says so by its lower case.
+    if (stringId == StringId::kWaiting && screen.chordPending) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    }
+    const std::lock_guard guard(statusMutex_);
+    statusText_ = std::move(text);
+}
+
+std::string Board::GetStatusText() const {
+    const std::lock_guard guard(statusMutex_);
+    return statusText_;
+}
+
+bool Board::CheckGameWindow() {
+    const WindowHandle current = gameWindow;
+    if (current != kNoWindow && platform_.windows.IsWindow(current)) {
+        return true;
+    }
+    gameWindow = kNoWindow;
+    if (screen.FindGameWindow()) {
+        gameWindow = screen.window;
+        lastGameWindow = screen.window;
+    }
+    if (gameWindow == kNoWindow) {
+        SetStatus(platform_.windows.IsWindow(lastGameWindow) && lastGameWindow != kNoWindow
+                      ? StringId::kWaiting
+                      : StringId::kGameNotFound);
+        return false;
+    }
+    if (screen.GetOrigin() == Point{0, 0}) {
+        SetStatus(StringId::kWaiting);
+    }
+    return true;
+}
+
+std::unique_lock<std::recursive_mutex> Board::BeginReading() {
+    return std::unique_lock(readingMutex_, std::try_to_lock);
+}
+
+bool Board::ReadTable() {
+    const auto reading = BeginReading();
+    if (!reading.owns_lock()) {
+        return false;
+    }
+    if (!screen.Locate()) {
+        SetStatus(StringId::kWaiting);
+        return false;
+    }
+    bool ok = false;
+    {
+        const std::lock_guard guard(lock);
+        if (gameWindow != kNoWindow) {
+            Rect rect;
+            GetCaptureRect(rect);
+            ok = Recognise(rect);
+        }
+    }
+    return tableRecognised && ok;
+}
+
+bool Board::IsInputFree() const {
+    return !mouse.IsMouseButtonDown(MouseButton::Primary);
+}
+
+void Board::StartAutoPlay() {
+    const WindowHandle last = lastGameWindow;
+    if (last != kNoWindow && platform_.windows.IsWindow(last)) {
+        platform_.windows.BringToTop(last);
+    }
+    if (worker_.joinable()) {
+        return;
+    }
+    stopRequested_ = false;
+    gameEnded = false;
+    workerFinished_ = false;
+    worker_ = std::thread([this] { WorkerLoop(); });
+}
+
+void Board::StopAutoPlay(CounterReset reset) {
+    if (worker_.joinable()) {
+        stopRequested_ = true;
+        // Real time, whatever clock the board plays by: a stuck worker must not hold the
+        // user interface longer than this.
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs);
+        while (!workerFinished_ && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (workerFinished_) {
+            worker_.join();
+        } else {
+            abandoned_.push_back(std::move(worker_));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        worker_ = std::thread();
+    }
+    if (reset == CounterReset::Yes) {
+        ResetCounters();
+    }
+}
+
+bool Board::WorkerRunning() const {
+    return !workerFinished_;
+}
+
+bool Board::WaitOrStop(int milliseconds) {
+    int remaining = milliseconds;
+    while (remaining > 0) {
+        if (StopRequested()) {
+            return true;
+        }
+        const int step = std::min(remaining, kStopPollMs);
+        platform_.clock.SleepMs(step);
+        remaining -= step;
+    }
+    return StopRequested();
+}
+
+void Board::WorkerLoop() {
+    try {
+        Reset();
+        int wait = 0;
+        while (!WaitOrStop(wait)) {
+            const std::uint64_t start = platform_.clock.TickMs();
+            const int period = 2 * cycleHalfPeriod;
+            if (StopRequested()) {
+                break;
+            }
+            performMoves = true;
+            RunCycle(ReadFirst::Yes);
+            if (WaitOrStop(postActionDelay)) {
+                break;
+            }
+            if (period >= kSecondReadingPeriodMs) {
+                ReadTable();
+            }
+            ++stepCounter;
+            const long long elapsed =
+                static_cast<long long>(platform_.clock.TickMs()) - static_cast<long long>(start);
+            wait = static_cast<int>(period - elapsed);
+            if (wait <= 0) {
+                wait = kOverrunFollowUpMs;
+            }
+        }
+    } catch (...) {
+        // The worker ends quietly on any failure; the dialog notices it has stopped.
+    }
+    workerFinished_ = true;
+}
+
+std::optional<Point> Board::ClickToScreen(int x, int y) const {
+    const WindowHandle window = gameWindow;
+    if (window == kNoWindow || !platform_.windows.IsWindow(window)) {
+        return std::nullopt;
+    }
+    const auto outer = platform_.windows.OuterRect(window);
+    if (!outer) {
+        return std::nullopt;
+    }
+    const Point origin = screen.GetOrigin();
+    const Point point{outer->left + origin.x - 30 + x, outer->top + origin.y - 72 + y};
+    // A click never lands outside the game's window.
+    if (!outer->Contains(point)) {
+        return std::nullopt;
+    }
+    return point;
+}
+
+void Board::ClickAt(int x, int y) {
+    if (!performMoves || StopRequested()) {
+        return;
+    }
+    const auto target = ClickToScreen(x, y);
+    if (!target) {
+        return;
+    }
+    const Point back = platform_.input.PointerPosition().value_or(Point{0, 0});
+    mouse.MoveMouseAbsolute(target->x, target->y);
+    platform_.clock.SleepMs(4);
+    ClickPrimary();
+    platform_.clock.SleepMs(4);
+    mouse.MoveMouseAbsolute(back.x, back.y);
+    specialShown = false;
+    if (onRepaintRequest) {
+        onRepaintRequest();
+    }
+}
+
+void Board::PressSecondary() {
+    platform_.input.Button(mouse.Physical(MouseButton::Secondary), Press::Down);
+}
+
+void Board::ReleaseSecondary() {
+    platform_.input.Button(mouse.Physical(MouseButton::Secondary), Press::Up);
+}
+
+void Board::ClickPrimary() {
+    const PhysicalButton button = mouse.Physical(MouseButton::Primary);
+    platform_.input.Button(button, Press::Down);
+    platform_.input.Button(button, Press::Up);
+}
+
+} // namespace tabrovo

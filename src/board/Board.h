@@ -1,0 +1,147 @@
+#pragma once
+
+#include "image/Geometry.h"
+#include "platform/BitmapResources.h"
+#include "platform/Clock.h"
+#include "platform/InputSystem.h"
+#include "platform/ScreenCapture.h"
+#include "platform/WindowSystem.h"
+#include "screen/CExtBitmap.h"
+#include "screen/GameScreen.h"
+#include "screen/Mouse.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tabrovo {
+
+// What the board needs of the desktop.
+struct BoardPlatform {
+    WindowSystem& windows;
+    ScreenCapture& capture;
+    InputSystem& input;
+    Clock& clock;
+    const BitmapResources& resources;
+};
+
+enum class ReadFirst { No, Yes };
+enum class CounterReset { No, Yes };
+
+// The model of a game table and the place where one cycle of work is done: keep the game
+// window, read the table, build the advice and click its first move when allowed; and the
+// auto-play worker that repeats the cycle. This class holds what any game of the kind needs;
+// a derived class adds the game itself.
+//
+// Threads. The user-interface thread and, during auto-play, the worker use a board. The
+// recursive `lock` guards the table state, the advice and every click sequence. Flags the
+// dialog reads while the worker writes them are atomics, and the status text is copied under
+// its own mutex. One rule keeps readings apart: a reading (RunCycle with ReadFirst::Yes, or
+// ReadTable) never runs on two threads at once. A reading that finds another one under way
+// returns false at once without touching anything, so a timer or command of the user
+// interface that starts one during auto-play simply does nothing.
+class Board {
+public:
+    explicit Board(const BoardPlatform& platform);
+    virtual ~Board();
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
+
+    virtual std::string GameTitleSuffix() const = 0;
+    virtual void Reset();
+    virtual bool Recognise(const Rect& captureRect);
+    virtual bool HandleSpecialScreen(const CExtBitmap& image);
+    virtual bool RunCycle(ReadFirst readFirst);
+    virtual void ClearAdvice() {}
+    virtual void ResetCounters() = 0;
+    virtual void RememberAdvice() = 0;
+    virtual bool IsAdviceUnchanged() = 0;
+    virtual void GetCaptureRect(Rect& out) = 0;
+
+    bool CheckGameWindow();
+    bool ReadTable();
+    bool IsInputFree() const;
+    void StartAutoPlay();
+    void StopAutoPlay(CounterReset reset);
+    std::string GetStatusText() const;
+    bool WorkerRunning() const;
+
+    // The board's mouse operations, at click points relative to the game origin.
+    std::optional<Point> ClickToScreen(int x, int y) const;
+    void ClickAt(int x, int y);
+    void PressSecondary();
+    void ReleaseSecondary();
+    void ClickPrimary();
+
+    // Called (on the thread that clicked) when the view should be repainted at once.
+    std::function<void()> onRepaintRequest;
+
+    GameScreen& Screen() { return screen; }
+
+    // Fields the dialog reads or writes.
+    std::atomic<WindowHandle> gameWindow{kNoWindow};
+    std::atomic<WindowHandle> lastGameWindow{kNoWindow};
+    std::atomic<bool> tableRecognised{false};
+    std::atomic<bool> hintVisible{false};
+    std::atomic<bool> performMoves{false};
+    std::atomic<bool> autoPlaying{false};
+    std::atomic<bool> alwaysPlayAgain{true};
+    std::atomic<bool> gameEnded{false};
+    std::atomic<int> postActionDelay{0};
+    std::atomic<int> cycleHalfPeriod{500};
+    double speedFactor = 1.0;
+    std::atomic<std::uint64_t> lastActionTick{0};
+    std::atomic<std::int32_t> stepCounter{0};
+
+    // State under the lock.
+    bool specialShown = false;
+    bool tableShown = false;
+    CExtBitmap specialPicture;
+    int waitingCount = 0;
+    int captureDepth = 0;
+    int gamesCounted = 0;
+    int tokensTotal = 0;
+    int bestScore = 0;
+    bool scoreCounted = false;
+    std::string gamesFormat;
+    std::string tokensFormat;
+    std::string bestFormat;
+    std::recursive_mutex lock;
+
+protected:
+    // Claims the reading for this thread (see the class comment); the lock does not own it
+    // when another thread is reading.
+    std::unique_lock<std::recursive_mutex> BeginReading();
+    void SetStatus(int stringId);
+    // Waits up to `milliseconds` unless a stop is requested meanwhile; true when stopped.
+    bool WaitOrStop(int milliseconds);
+    bool StopRequested() const { return stopRequested_.load(); }
+    int Rand();
+
+    BoardPlatform platform_;
+    Mouse mouse;
+    GameScreen screen;
+
+private:
+    void WorkerLoop();
+
+    mutable std::mutex statusMutex_;
+    std::string statusText_;
+    std::recursive_mutex readingMutex_;
+    std::minstd_rand random_;
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> workerFinished_{true};
+    std::thread worker_;
+    // Workers that did not end in time; joined when the board goes, by which time the stop
+    // request has long ended them.
+    std::vector<std::thread> abandoned_;
+};
+
+} // namespace tabrovo

@@ -1,0 +1,497 @@
+#include "board/KessalyBoard.h"
+
+#include "board/StringTable.h"
+
+#include <algorithm>
+
+namespace tabrovo {
+namespace {
+
+// Reference bitmaps of the table.
+constexpr int kRedRanks = 215;
+constexpr int kBlackRanks = 202;
+constexpr int kFaceDown = 5509;
+constexpr int kHeart = 5501;
+constexpr int kDiamond = 5500;
+constexpr int kSpade = 5502;
+constexpr int kClub = 5503;
+constexpr int kHitFirst = 5537;
+constexpr int kHitSecond = 5554;
+constexpr int kStand = 5538;
+constexpr int kDealFirst = 5539;
+constexpr int kDealSecond = 5548;
+constexpr int kChip25 = 5534;
+constexpr int kChip50 = 5540;
+constexpr int kChip100 = 5541;
+constexpr int kChip250 = 5542;
+constexpr int kAutoDealOn = 5552;
+constexpr int kInsuranceOffer = 5551;
+constexpr int kLetsPlay = 5122;
+constexpr int kOkButton = 5549;
+constexpr int kScoreLine = 5146;
+constexpr int kSideBetScreen = 5145;
+constexpr int kPlayingTable = 5222;
+constexpr int kScoreDigits = 2000;
+constexpr int kSmallDigits = 5208;
+constexpr int kMinusSign = 5109;
+// Pictures of the button or emblem a special screen needs.
+constexpr int kAutoDealPicture = 5553;
+constexpr int kInsurancePicture = 5550;
+constexpr int kLetsPlayPicture = 5207;
+constexpr int kOkPicture = 5176;
+constexpr int kPairSquarePicture = 5094;
+constexpr int kRoyalMatchPicture = 5123;
+constexpr int kSuperSevensPicture = 5093;
+constexpr int kNoThanksPicture = 5103;
+
+constexpr ColorRef kDigitMask = 0x0000FF;
+constexpr int kCaptureWidth = 510;
+constexpr int kCaptureHeight = 380;
+constexpr int kPlayerRow = 122;
+constexpr int kDealerRow = 6;
+
+// The advice's moves: marker in the board view, point to click in the game.
+constexpr Move kBetMoves[5] = {
+    {102, 136, 223, 286}, {102, 136, 268, 293}, {102, 136, 288, 252},
+    {102, 136, 318, 293}, {102, 136, 362, 284},
+};
+constexpr Move kDealMove{136, 154, 348, 346};
+constexpr Move kHitMove{70, 154, 238, 346};
+constexpr Move kStandMove{136, 154, 348, 346};
+constexpr Move kDoubleMove{22, 144, 134, 288};
+constexpr Move kSplitMove{184, 144, 448, 288};
+
+std::vector<int> ReferenceIds() {
+    std::vector<int> ids = {kFaceDown,       kHeart,     kDiamond,  kSpade,     kClub,
+                            kHitFirst,       kHitSecond, kStand,    kDealFirst, kDealSecond,
+                            kChip25,         kChip50,    kChip100,  kChip250,   kAutoDealOn,
+                            kInsuranceOffer, kLetsPlay,  kOkButton, kScoreLine, kSideBetScreen,
+                            kPlayingTable,   kMinusSign};
+    for (int i = 0; i < 13; ++i) {
+        ids.push_back(kRedRanks + i);
+        ids.push_back(kBlackRanks + i);
+    }
+    for (int d = 0; d < 10; ++d) {
+        ids.push_back(kScoreDigits + d);
+        ids.push_back(kSmallDigits + d);
+    }
+    return ids;
+}
+
+} // namespace
+
+CKessalyBoard::CKessalyBoard(const BoardPlatform& platform) : Board(platform) {
+    // A reference that fails to load stays empty and so matches nothing.
+    for (const int id : ReferenceIds()) {
+        references_[id].LoadFromResource(id, platform.resources);
+    }
+    count.ResetCount();
+}
+
+CKessalyBoard::~CKessalyBoard() {
+    // The worker runs this class's cycle: it must end before this part of the board goes.
+    StopAutoPlay(CounterReset::No);
+}
+
+void CKessalyBoard::Reset() {
+    count.ResetCount();
+}
+
+void CKessalyBoard::ResetCounters() {
+    postActionDelay = 0;
+    stepCounter = 0;
+}
+
+void CKessalyBoard::ClearAdvice() {
+    const std::lock_guard guard(lock);
+    moves.clear();
+}
+
+void CKessalyBoard::RememberAdvice() {
+    const std::lock_guard guard(lock);
+    savedMoves = moves;
+}
+
+bool CKessalyBoard::IsAdviceUnchanged() {
+    const std::lock_guard guard(lock);
+    return moves == savedMoves;
+}
+
+bool CKessalyBoard::Match(int id, const CExtBitmap& picture, int x, int y, double distance,
+                          ColorRef mask) const {
+    const auto found = references_.find(id);
+    return found != references_.end() && found->second.MatchAt(picture, x, y, mask, distance);
+}
+
+void CKessalyBoard::GetCaptureRect(Rect& out) {
+    const auto outer = platform_.windows.OuterRect(gameWindow);
+    out = outer.value_or(Rect{});
+    const Point origin = screen.GetOrigin();
+    if (origin == Point{0, 0}) {
+        return;
+    }
+    out.left = out.left + origin.x - 22;
+    out.top = out.top + origin.y - 66;
+    out.right = out.left + kCaptureWidth;
+    out.bottom = out.top + kCaptureHeight;
+}
+
+bool CKessalyBoard::Recognise(const Rect& captureRect) {
+    if (!IsInputFree()) {
+        SetStatus(StringId::kWaiting);
+        tableRecognised = false;
+        return true;
+    }
+    const WindowHandle last = lastGameWindow;
+    const bool lastExists = last != kNoWindow && platform_.windows.IsWindow(last);
+    if (!image.CaptureScreenRect(captureRect, captureDepth, platform_.capture)) {
+        SetStatus(lastExists ? StringId::kWaiting : StringId::kGameNotFound);
+        tableRecognised = false;
+        gameWindow = kNoWindow;
+        return true;
+    }
+    if (captureDepth == 8) {
+        SetStatus(lastExists ? StringId::kNoPaletteDisplays : StringId::kGameNotFound);
+        tableRecognised = false;
+        gameWindow = kNoWindow;
+        return true;
+    }
+    autoDealOn = Match(kAutoDealOn, image, 105, 326, 45);
+    if (HandleSpecialScreen(image)) {
+        tableRecognised = false;
+        ClearAdvice();
+        return true;
+    }
+    if (!tableRecognised) {
+        if (waitingCount > 10) {
+            gameWindow = kNoWindow;
+        }
+        return true;
+    }
+    actionAvailable = hitVisible = standVisible = dealVisible = false;
+    player.RemoveAll();
+    dealer.RemoveAll();
+    ReadHand(image, kPlayerRow, player);
+    ReadHand(image, kDealerRow, dealer);
+    hitVisible = Match(kHitFirst, image, 206, 340, 45) || Match(kHitSecond, image, 206, 341, 45);
+    standVisible = Match(kStand, image, 300, 341, 45);
+    dealVisible = Match(kDealFirst, image, 357, 336, 45) || Match(kDealSecond, image, 309, 345, 45);
+    actionAvailable = dealVisible || hitVisible || standVisible;
+    if (Match(kChip25, image, 251, 280, 45)) {
+        shownBetLevel = 2;
+    } else if (Match(kChip50, image, 273, 238, 45)) {
+        shownBetLevel = 3;
+    } else if (Match(kChip100, image, 300, 280, 45)) {
+        shownBetLevel = 4;
+    } else if (Match(kChip250, image, 344, 275, 45)) {
+        shownBetLevel = 5;
+    } else {
+        shownBetLevel = 1;
+    }
+    count.RecordReading(player, dealer, dealVisible ? DealButton::Visible : DealButton::Hidden);
+    return true;
+}
+
+// A hand lies in a strip of 100 columns; after a card the scan goes on 20 columns further,
+// so that one card is not read twice.
+void CKessalyBoard::ReadHand(const CExtBitmap& picture, int row, CardSet& hand) const {
+    for (int x = 200; x < 300;) {
+        Card card;
+        if (IdentifyCard(x, row, picture, card)) {
+            hand.Add(card);
+            x += 20;
+        } else {
+            ++x;
+        }
+    }
+}
+
+bool CKessalyBoard::IdentifyCard(int x, int y, const CExtBitmap& picture, Card& card) const {
+    card.rank = Rank::kNone;
+    for (int i = 0; i < 13; ++i) {
+        if (Match(kRedRanks + i, picture, x, y, 115) ||
+            Match(kBlackRanks + i, picture, x, y, 115)) {
+            IdentifySuit({x, y + 22}, picture, card);
+            card.rank = i + 2;
+            if (card.suit == Suit::kUnknown) {
+                card.suit = Suit::kClubs;
+            }
+            return true;
+        }
+        // The face-down card comes right after the two, before any other rank.
+        if (i == 0 && Match(kFaceDown, picture, x, y, 45)) {
+            card.rank = Rank::kFaceDown;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CKessalyBoard::IdentifySuit(Point at, const CExtBitmap& picture, Card& card) const {
+    const std::pair<int, int> suits[] = {{kHeart, Suit::kHearts},
+                                         {kDiamond, Suit::kDiamonds},
+                                         {kSpade, Suit::kSpades},
+                                         {kClub, Suit::kClubs}};
+    for (const auto& [id, suit] : suits) {
+        if (Match(id, picture, at.x, at.y, 160)) {
+            card.suit = suit;
+            return;
+        }
+    }
+}
+
+int CKessalyBoard::ReadNumber(const CExtBitmap& picture, int x0, int y) const {
+    std::string text;
+    bool started = false;
+    for (int x = x0; x < x0 + 50; ++x) {
+        for (int d = 0; d < 10; ++d) {
+            if (Match(kScoreDigits + d, picture, x, y, 75, kDigitMask) ||
+                Match(kSmallDigits + d, picture, x, y, 75, kDigitMask)) {
+                text += static_cast<char>('0' + d);
+                x += 4;
+                started = true;
+                break;
+            }
+            if (!started && Match(kMinusSign, picture, x, y, 75, kDigitMask)) {
+                text.insert(text.begin(), '-');
+                x += 5;
+                started = true;
+                break;
+            }
+        }
+    }
+    // Ten digits at most fit in 50 columns; a longer number than an int holds cannot occur.
+    long long value = 0;
+    for (const char c : text) {
+        if (c != '-') {
+            value = std::min(value * 10 + (c - '0'), 2147483647LL);
+        }
+    }
+    return static_cast<int>(!text.empty() && text.front() == '-' ? -value : value);
+}
+
+void CKessalyBoard::ShowSpecial(int pictureId) {
+    specialShown = true;
+    specialPicture.Destroy();
+    specialPicture.LoadFromResource(pictureId, platform_.resources);
+    SetStatus(StringId::kMonitoringSpecial);
+    tableShown = false;
+}
+
+bool CKessalyBoard::HandleSpecialScreen(const CExtBitmap& picture) {
+    specialShown = false;
+    if (cardCount && autoDealOn) {
+        ShowSpecial(kAutoDealPicture);
+        ClickAt(110, 337);
+        postActionDelay = 500;
+        return true;
+    }
+    if (InsuranceWanted(RunningCount(), Options()) &&
+        Match(kInsuranceOffer, picture, 366, 127, 28)) {
+        ShowSpecial(kInsurancePicture);
+        ClickAt(368, 138);
+        postActionDelay = 500;
+        return true;
+    }
+    if (Match(kLetsPlay, picture, 234, 317, 28)) {
+        ShowSpecial(kLetsPlayPicture);
+        ClickAt(291, 325);
+        postActionDelay = 500;
+        return true;
+    }
+    if (Match(kOkButton, picture, 266, 285, 28)) {
+        ShowSpecial(kOkPicture);
+        ClickAt(298, 296);
+        postActionDelay = 500;
+        return true;
+    }
+    if (Match(kScoreLine, picture, 122, 183, 75)) {
+        ShowSpecial(kOkPicture);
+        return ScoreSteps(ScoreSource::Panel, picture);
+    }
+    if (Match(kScoreLine, picture, 122, 202, 75)) {
+        ShowSpecial(kOkPicture);
+        return ScoreSteps(ScoreSource::LowerPanel, picture);
+    }
+    if (screen.FindEndPanel(PanelClick::No) == 'X') {
+        ShowSpecial(kOkPicture);
+        return ScoreSteps(ScoreSource::EndPanel, picture);
+    }
+    if (Match(kSideBetScreen, picture, 191, 35, 75)) {
+        return SideBetSteps();
+    }
+    if (Match(kPlayingTable, picture, 63, 68, 28)) {
+        scoreCounted = false;
+        SetStatus(autoPlaying && !gameEnded ? StringId::kPlaying : StringId::kMonitoringGame);
+        tableRecognised = true;
+        tableShown = true;
+        return false;
+    }
+    scoreCounted = false;
+    SetStatus(StringId::kWaiting);
+    ++waitingCount;
+    tableRecognised = false;
+    return false;
+}
+
+bool CKessalyBoard::ScoreSteps(ScoreSource source, const CExtBitmap& picture) {
+    if (!scoreCounted) {
+        int score = 0;
+        if (source == ScoreSource::EndPanel) {
+            score = screen.ReadEndPanelTokens();
+        } else {
+            score = ReadNumber(picture, 400, 179);
+            if (score == 0) {
+                score = ReadNumber(picture, 400, 198);
+            }
+        }
+        tokensTotal += score;
+        bestScore = std::max(bestScore, score);
+        // A score of 0 may be a panel still drawing: it is read again at the next reading.
+        if (score != 0) {
+            ++gamesCounted;
+            scoreCounted = true;
+        }
+    }
+    if (performMoves) {
+        gameEnded = true;
+    }
+    postActionDelay = 1000;
+    if (!alwaysPlayAgain) {
+        SetStatus(StringId::kMonitoringGame);
+        return true;
+    }
+    if (source == ScoreSource::EndPanel) {
+        if (autoPlaying && performMoves && !StopRequested()) {
+            screen.FindEndPanel(PanelClick::Yes);
+        }
+    } else {
+        ClickAt(298, source == ScoreSource::LowerPanel ? 329 : 339);
+    }
+    Reset();
+    gameEnded = false;
+    postActionDelay = 1500;
+    return true;
+}
+
+bool CKessalyBoard::SideBetSteps() {
+    int choice = sideBetChoice;
+    if (choice == 4) {
+        if (newRandomDue) {
+            randomSideBet = 3 * Rand() / 32767;
+            newRandomDue = false;
+        }
+        choice = randomSideBet;
+    }
+    const struct {
+        int picture;
+        int x;
+        int y;
+    } answers[] = {{kPairSquarePicture, 157, 182},
+                   {kRoyalMatchPicture, 290, 182},
+                   {kSuperSevensPicture, 428, 182},
+                   {kNoThanksPicture, 288, 324}};
+    const auto& answer = answers[choice >= 0 && choice <= 2 ? choice : 3];
+    ShowSpecial(answer.picture);
+    ClickAt(answer.x, answer.y);
+    if (performMoves) {
+        newRandomDue = true;
+    }
+    postActionDelay = 500;
+    return true;
+}
+
+bool CKessalyBoard::RunCycle(ReadFirst readFirst) {
+    postActionDelay = 0;
+    const auto reading = BeginReading();
+    if (!reading.owns_lock()) {
+        return false;
+    }
+    if (readFirst == ReadFirst::Yes && (!CheckGameWindow() || !ReadTable())) {
+        return false;
+    }
+    {
+        const std::lock_guard guard(lock);
+        moves.clear();
+        chosenBetLevel = -1;
+        if (actionAvailable) {
+            if (dealVisible || autoDealOn) {
+                if (dealVisible && cardCount) {
+                    chosenBetLevel = CountBetLevel(RunningCount());
+                } else if (betValueChoice >= 1 && betValueChoice <= 5) {
+                    chosenBetLevel = betValueChoice - 1;
+                } else if (betValueChoice == 6) {
+                    if (newRandomDue) {
+                        randomBet = static_cast<int>(4.0 * Rand() / 32767 + 1);
+                        newRandomDue = false;
+                    }
+                    chosenBetLevel = randomBet - 1;
+                }
+                if (chosenBetLevel >= 0 && chosenBetLevel <= 4 &&
+                    shownBetLevel != chosenBetLevel + 1) {
+                    moves.push_back(kBetMoves[chosenBetLevel]);
+                }
+                if (dealVisible) {
+                    moves.push_back(kDealMove);
+                }
+            }
+            if (!dealVisible && player.GetCount() >= 2) {
+                switch (Decide(player, dealer, RunningCount(), Options())) {
+                case Play::Hit:
+                    if (hitVisible) {
+                        moves.push_back(kHitMove);
+                    }
+                    break;
+                case Play::Stand:
+                    moves.push_back(kStandMove);
+                    break;
+                case Play::DoubleDown:
+                    moves.push_back(kDoubleMove);
+                    break;
+                case Play::Split:
+                    moves.push_back(kSplitMove);
+                    break;
+                case Play::FromHardTable:
+                    break;
+                }
+            }
+        }
+    }
+    if (!performMoves) {
+        return true;
+    }
+    if (!IsInputFree()) {
+        return false;
+    }
+    const WindowHandle last = lastGameWindow;
+    if (last != kNoWindow && platform_.windows.IsWindow(last)) {
+        platform_.windows.BringToTop(last);
+    }
+    {
+        const std::lock_guard guard(lock);
+        if (!moves.empty() && !StopRequested()) {
+            const Point back = platform_.input.PointerPosition().value_or(Point{0, 0});
+            // Nothing is clicked when the window has gone since the reading.
+            if (const auto target = ClickToScreen(moves.front().clickX, moves.front().clickY)) {
+                Clock& clock = platform_.clock;
+                mouse.MoveMouseAbsolute(target->x, target->y);
+                clock.SleepMs(10);
+                mouse.MoveMouseAbsolute(target->x, target->y);
+                PressSecondary();
+                clock.SleepMs(6);
+                mouse.MoveMouseAbsolute(target->x, target->y);
+                ReleaseSecondary();
+                postActionDelay = 500;
+                clock.SleepMs(3);
+                mouse.MoveMouseAbsolute(back.x, back.y);
+                if (moves.size() == 1) {
+                    newRandomDue = true;
+                }
+            }
+        }
+    }
+    lastActionTick = platform_.clock.TickMs();
+    return true;
+}
+
+} // namespace tabrovo

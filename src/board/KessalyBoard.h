@@ -1,0 +1,73 @@
+#pragma once
+
+#include "board/Board.h"
+#include "strategy/CardCount.h"
+#include "strategy/CardSet.h"
+#include "strategy/Move.h"
+#include "strategy/Strategy.h"
+
+#include <map>
+
+namespace tabrovo {
+
+// The board of Kessaly: its reference bitmaps, the reading of its table, the card count,
+// the decision and the moves.
+class CKessalyBoard : public Board {
+public:
+    explicit CKessalyBoard(const BoardPlatform& platform);
+    ~CKessalyBoard() override;
+
+    std::string GameTitleSuffix() const override { return " in Kessaly"; }
+    void Reset() override;
+    bool Recognise(const Rect& captureRect) override;
+    bool HandleSpecialScreen(const CExtBitmap& image) override;
+    bool RunCycle(ReadFirst readFirst) override;
+    void ClearAdvice() override;
+    void ResetCounters() override;
+    void RememberAdvice() override;
+    bool IsAdviceUnchanged() override;
+    void GetCaptureRect(Rect& out) override;
+
+    bool IdentifyCard(int x, int y, const CExtBitmap& image, Card& card) const;
+    void IdentifySuit(Point at, const CExtBitmap& image, Card& card) const;
+    int ReadNumber(const CExtBitmap& image, int x0, int y) const;
+    int RunningCount() const { return count.RunningCount(); }
+    StrategyOptions Options() const { return {cardCount, splitAAOnly, buyInsurance}; }
+
+    CardSet player;
+    CardSet dealer;
+    CardCount count;
+    bool dealVisible = false;
+    bool hitVisible = false;
+    bool standVisible = false;
+    bool actionAvailable = false;
+    bool autoDealOn = true;
+    int shownBetLevel = 0;
+    int chosenBetLevel = -1;
+    bool newRandomDue = true;
+    int randomBet = 0;
+    int randomSideBet = 0;
+    MoveList moves;
+    MoveList savedMoves;
+    int sideBetChoice = 0;
+    int betValueChoice = 0;
+    bool cardCount = false;
+    bool splitAAOnly = false;
+    bool buyInsurance = false;
+    // The game area of the last reading.
+    CExtBitmap image;
+
+private:
+    enum class ScoreSource { Panel, LowerPanel, EndPanel };
+
+    bool Match(int id, const CExtBitmap& picture, int x, int y, double distance,
+               ColorRef mask = 0xFFFFFF) const;
+    void ShowSpecial(int pictureId);
+    bool ScoreSteps(ScoreSource source, const CExtBitmap& picture);
+    bool SideBetSteps();
+    void ReadHand(const CExtBitmap& picture, int row, CardSet& hand) const;
+
+    std::map<int, CExtBitmap> references_;
+};
+
+} // namespace tabrovo
