@@ -1,0 +1,406 @@
+// The board's whole reading and playing cycle on the fake desktop, with practice-table
+// scenes as the browser window's contents.
+
+#include "ProgramBitmaps.h"
+#include "board/KessalyBoard.h"
+#include "board/StringTable.h"
+#include "platform/fake/FakeDesktop.h"
+#include "platform/png/EmbeddedBitmapResources.h"
+#include "platform/png/PngCodec.h"
+#include "screen/Regions.h"
+
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace tabrovo {
+namespace {
+
+using Event = FakeDesktop::InputEvent;
+constexpr int kBorder = 4;
+constexpr int kTitleBar = 24;
+constexpr Point kWindowCorner{100, 50};
+
+// The program's bitmaps, some of them replaced for a test.
+class LayeredResources final : public BitmapResources {
+public:
+    std::optional<Bitmap> LoadBitmap(int id) const override {
+        const auto found = overrides.find(id);
+        return found != overrides.end() ? found->second : embedded.LoadBitmap(id);
+    }
+    std::map<int, Bitmap> overrides;
+    EmbeddedBitmapResources embedded{ProgramBitmaps()};
+};
+
+struct Scene {
+    Bitmap page;
+    nlohmann::json truth;
+};
+
+Scene LoadScene(const std::string& name) {
+    const std::string base = std::string(TABROVO_FIXTURE_DIR) + "/practice-table/" + name;
+    Scene scene;
+    scene.page = LoadPngFile(base + ".png").value_or(Bitmap{});
+    std::ifstream json(base + ".json");
+    scene.truth = nlohmann::json::parse(json);
+    return scene;
+}
+
+std::string CardName(const Card& card) {
+    if (card.rank == Rank::kFaceDown) {
+        return "??";
+    }
+    static const char* ranks[] = {"2", "3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K", "A"};
+    static const char suits[] = {'?', 'D', 'H', 'S', 'C'};
+    return std::string(ranks[card.rank - 2]) + suits[card.suit];
+}
+
+std::vector<std::string> Names(const CardSet& hand) {
+    std::vector<std::string> names;
+    for (const Card& card : hand) {
+        names.push_back(CardName(card));
+    }
+    return names;
+}
+
+class BoardTest : public ::testing::Test {
+protected:
+    void Show(const std::string& name) {
+        scene_ = LoadScene(name);
+        ASSERT_FALSE(scene_.page.IsEmpty()) << name;
+        Bitmap framed(scene_.page.Width() + 2 * kBorder, scene_.page.Height() + kTitleBar + kBorder,
+                      0x505050);
+        for (int y = 0; y < scene_.page.Height(); ++y) {
+            for (int x = 0; x < scene_.page.Width(); ++x) {
+                framed.SetPixel(x + kBorder, y + kTitleBar, scene_.page.GetPixel(x, y));
+            }
+        }
+        if (window_ == kNoWindow) {
+            FakeDesktop::Window window;
+            window.className = "Chromium";
+            window.title = "Lumora - Kessaly";
+            window.rect = {kWindowCorner.x, kWindowCorner.y, kWindowCorner.x + framed.Width(),
+                           kWindowCorner.y + framed.Height()};
+            window.content = framed;
+            window_ = desktop_.AddWindow(window);
+        } else {
+            desktop_.At(window_).content = framed;
+        }
+    }
+    // The screen point of a click point of the game (click (0, 0) = origin - (30, 72)).
+    Point ClickPoint(int x, int y) const {
+        const auto& origin = scene_.truth["origin"];
+        return {kWindowCorner.x + kBorder + origin[0].get<int>() - 30 + x,
+                kWindowCorner.y + kTitleBar + origin[1].get<int>() - 72 + y};
+    }
+    std::vector<Event> Buttons() const {
+        std::vector<Event> buttons;
+        for (const Event& e : desktop_.Events()) {
+            if (e.type == Event::Type::Button) {
+                buttons.push_back(e);
+            }
+        }
+        return buttons;
+    }
+    // One cycle that reads first, as every driver runs it.
+    bool Cycle() { return board_.RunCycle(ReadFirst::Yes); }
+
+    FakeDesktop desktop_;
+    LayeredResources resources_;
+    CKessalyBoard board_{BoardPlatform{desktop_, desktop_, desktop_, desktop_, resources_}};
+    WindowHandle window_ = kNoWindow;
+    Scene scene_;
+};
+
+TEST_F(BoardTest, ReadsEveryTableAsThePageShowedIt) {
+    const std::map<int, int> levels = {{10, 1}, {25, 2}, {50, 3}, {100, 4}, {250, 5}};
+    for (const std::string name :
+         {"betting", "betting-25", "betting-50", "betting-100-hover", "betting-250", "playing",
+          "playing-hover", "playing-pair", "playing-five", "hands-red", "hands-mixed",
+          "hands-black", "insurance", "autodeal"}) {
+        SCOPED_TRACE(name);
+        Show(name);
+        ASSERT_TRUE(Cycle());
+        const auto& truth = scene_.truth;
+        EXPECT_TRUE(board_.tableRecognised);
+        EXPECT_EQ(Names(board_.player), truth["player"].get<std::vector<std::string>>());
+        EXPECT_EQ(Names(board_.dealer), truth["dealer"].get<std::vector<std::string>>());
+        const auto buttons = truth["buttons"].get<std::vector<std::string>>();
+        const auto shows = [&](const char* b) {
+            return std::find(buttons.begin(), buttons.end(), b) != buttons.end();
+        };
+        EXPECT_EQ(board_.hitVisible, shows("hit"));
+        EXPECT_EQ(board_.standVisible, shows("stand"));
+        EXPECT_EQ(board_.dealVisible, shows("deal"));
+        EXPECT_EQ(board_.shownBetLevel, levels.at(truth["chip"].get<int>()));
+        EXPECT_EQ(board_.autoDealOn, truth["autodeal"].get<bool>());
+        EXPECT_EQ(board_.GetStatusText(), "Monitoring game");
+        EXPECT_TRUE(desktop_.Events().empty());
+    }
+}
+
+TEST_F(BoardTest, BettingAdviceAndItsClicks) {
+    Show("betting"); // the 10 chip is selected
+    board_.betValueChoice = 3;
+    ASSERT_TRUE(Cycle());
+    ASSERT_EQ(board_.moves.size(), 2u);
+    EXPECT_EQ(board_.moves[0].clickX, 288); // the 50 chip
+    EXPECT_EQ(board_.moves[1].clickX, 348); // Deal
+    EXPECT_TRUE(desktop_.Events().empty());
+
+    // Allowed to act: the first move is pressed with the secondary button and the pointer
+    // goes back; a two-move advice keeps the random draw.
+    desktop_.MovePointer({5, 6});
+    desktop_.ClearEvents();
+    board_.performMoves = true;
+    board_.newRandomDue = false;
+    ASSERT_TRUE(Cycle());
+    const auto buttons = Buttons();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0].button, PhysicalButton::Right);
+    EXPECT_EQ(buttons[0].press, Press::Down);
+    EXPECT_EQ(buttons[0].point, ClickPoint(288, 252));
+    EXPECT_EQ(buttons[1].press, Press::Up);
+    EXPECT_EQ(desktop_.Events().back().point, (Point{5, 6}));
+    EXPECT_FALSE(board_.newRandomDue);
+    EXPECT_EQ(board_.postActionDelay, 500);
+
+    // The chip already selected: Deal alone, whose click makes the next random bet due.
+    Show("betting-50");
+    desktop_.ClearEvents();
+    ASSERT_TRUE(Cycle());
+    ASSERT_EQ(board_.moves.size(), 1u);
+    EXPECT_EQ(Buttons().at(0).point, ClickPoint(348, 346));
+    EXPECT_TRUE(board_.newRandomDue);
+
+    // Bet Value "Current" never bets; with swapped buttons the secondary is the left one.
+    board_.betValueChoice = 0;
+    desktop_.SetSwapped(true);
+    desktop_.ClearEvents();
+    ASSERT_TRUE(Cycle());
+    ASSERT_EQ(board_.moves.size(), 1u);
+    EXPECT_EQ(Buttons().at(0).button, PhysicalButton::Left);
+}
+
+TEST_F(BoardTest, CountingBetsByTheCount) {
+    Show("betting");
+    board_.cardCount = true;
+    board_.betValueChoice = 1;
+    board_.count.committedCount = 7;
+    ASSERT_TRUE(Cycle());
+    EXPECT_EQ(board_.chosenBetLevel, 2);
+    board_.count.committedCount = 1 - board_.count.pendingCount;
+    ASSERT_TRUE(Cycle());
+    EXPECT_EQ(board_.chosenBetLevel, 0);
+}
+
+TEST_F(BoardTest, PlaysTheDecisionAndHoldsWhileTheUserHoldsTheButton) {
+    Show("playing");
+    ASSERT_TRUE(Cycle());
+    ASSERT_EQ(board_.moves.size(), 1u);
+    const Play play = Decide(board_.player, board_.dealer, board_.RunningCount(), board_.Options());
+    const std::map<Play, int> clickX = {
+        {Play::Hit, 238}, {Play::Stand, 348}, {Play::DoubleDown, 134}, {Play::Split, 448}};
+    EXPECT_EQ(board_.moves[0].clickX, clickX.at(play));
+
+    board_.performMoves = true;
+    desktop_.HoldButton(PhysicalButton::Left, true);
+    const std::uint64_t before = board_.lastActionTick;
+    desktop_.AdvanceMs(50);
+    EXPECT_FALSE(Cycle());
+    EXPECT_TRUE(Buttons().empty());
+    EXPECT_EQ(board_.lastActionTick, before);
+    // The browser has not been in front yet, so its zoom chord is still pending, which the
+    // waiting status shows by its lower case.
+    EXPECT_TRUE(board_.Screen().chordPending);
+    EXPECT_EQ(board_.GetStatusText(), " waiting");
+}
+
+TEST_F(BoardTest, SpecialScreensAreShownOrAnswered) {
+    struct Case {
+        std::string scene;
+        int picture;
+        Point click;
+    };
+    for (const Case& c : {Case{"letsplay", 5207, {291, 325}}, Case{"ok", 5176, {298, 296}},
+                          Case{"sidebet", 5094, {157, 182}}}) {
+        SCOPED_TRACE(c.scene);
+        Show(c.scene);
+        board_.performMoves = false;
+        desktop_.ClearEvents();
+        EXPECT_FALSE(Cycle());
+        EXPECT_TRUE(board_.specialShown);
+        EXPECT_TRUE(board_.specialPicture.HasImage());
+        EXPECT_EQ(board_.GetStatusText(), "Monitoring game");
+        EXPECT_TRUE(desktop_.Events().empty());
+
+        board_.performMoves = true;
+        EXPECT_FALSE(Cycle());
+        const auto buttons = Buttons();
+        ASSERT_EQ(buttons.size(), 2u);
+        EXPECT_EQ(buttons[0].button, PhysicalButton::Left);
+        EXPECT_EQ(buttons[0].point, ClickPoint(c.click.x, c.click.y));
+        EXPECT_FALSE(board_.specialShown);
+        EXPECT_EQ(board_.postActionDelay, 500);
+    }
+}
+
+TEST_F(BoardTest, InsuranceIsTakenAtCountThreeOnly) {
+    Show("insurance");
+    board_.performMoves = true;
+    board_.count.committedCount = 2;
+    // Not wanted: the offer is left alone and the table is played on.
+    ASSERT_TRUE(Cycle());
+    EXPECT_TRUE(board_.tableRecognised);
+    const int pending = board_.count.pendingCount;
+    board_.count.committedCount = 3 - pending;
+    desktop_.ClearEvents();
+    EXPECT_FALSE(Cycle());
+    ASSERT_EQ(Buttons().size(), 2u);
+    EXPECT_EQ(Buttons()[0].point, ClickPoint(368, 138));
+}
+
+TEST_F(BoardTest, RandomSideBetIsKeptWhileAdvising) {
+    Show("sidebet");
+    board_.sideBetChoice = 4;
+    for (int i = 0; i < 5; ++i) {
+        Cycle();
+    }
+    const int drawn = board_.randomSideBet;
+    EXPECT_FALSE(board_.newRandomDue);
+    for (int i = 0; i < 5; ++i) {
+        Cycle();
+        EXPECT_EQ(board_.randomSideBet, drawn);
+    }
+    board_.performMoves = true;
+    Cycle();
+    EXPECT_TRUE(board_.newRandomDue);
+}
+
+TEST_F(BoardTest, ScoresAreCountedOnceAndTheNextGameStarted) {
+    Show("score");
+    const int score = scene_.truth["score"].get<int>();
+    board_.performMoves = true;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(Cycle());
+    }
+    EXPECT_EQ(board_.gamesCounted, 1);
+    EXPECT_EQ(board_.tokensTotal, score);
+    EXPECT_EQ(board_.bestScore, score);
+    // The panel's button was clicked each time, and the count restarted.
+    EXPECT_EQ(Buttons().back().point, ClickPoint(298, 339));
+    EXPECT_FALSE(board_.gameEnded);
+    EXPECT_EQ(board_.postActionDelay, 1500);
+
+    // The lower panel has its button higher up.
+    Show("score-low");
+    desktop_.ClearEvents();
+    board_.scoreCounted = false;
+    EXPECT_FALSE(Cycle());
+    EXPECT_EQ(board_.gamesCounted, 2);
+    EXPECT_EQ(board_.tokensTotal, score + LoadScene("score-low").truth["score"].get<int>());
+    EXPECT_EQ(Buttons().back().point, ClickPoint(298, 329));
+}
+
+TEST_F(BoardTest, AlwaysPlayAgainOffLeavesTheGameEnded) {
+    Show("score");
+    board_.performMoves = true;
+    board_.alwaysPlayAgain = false;
+    EXPECT_FALSE(Cycle());
+    EXPECT_TRUE(board_.gameEnded);
+    EXPECT_EQ(board_.GetStatusText(), "Monitoring game");
+    EXPECT_TRUE(Buttons().empty());
+}
+
+TEST_F(BoardTest, EndPanelTokensAreCountedAndItsButtonPressedWhileAutoPlaying) {
+    Show("endpanel");
+    board_.performMoves = true;
+    board_.autoPlaying = true;
+    EXPECT_FALSE(Cycle());
+    EXPECT_EQ(board_.gamesCounted, 1);
+    EXPECT_EQ(board_.tokensTotal, scene_.truth["tokens"].get<int>());
+    ASSERT_EQ(Buttons().size(), 2u);
+}
+
+TEST_F(BoardTest, LostWindowGivesGameNotFoundAndNoClick) {
+    Show("playing");
+    ASSERT_TRUE(Cycle());
+    desktop_.RemoveWindow(window_);
+    board_.performMoves = true;
+    desktop_.ClearEvents();
+    EXPECT_FALSE(Cycle());
+    EXPECT_EQ(board_.GetStatusText(), "Game Not Found");
+    EXPECT_TRUE(desktop_.Events().empty());
+}
+
+TEST_F(BoardTest, FaceDownCardWinsOverRanksThreeToAce) {
+    // Make the red five's reference the face-down card: both now match at the hole card,
+    // and the face-down card, tested right after the two, wins.
+    resources_.overrides[218] = *resources_.embedded.LoadBitmap(5509);
+    CKessalyBoard board(BoardPlatform{desktop_, desktop_, desktop_, desktop_, resources_});
+    Show("playing");
+    ASSERT_TRUE(board.RunCycle(ReadFirst::Yes));
+    EXPECT_EQ(Names(board.dealer), scene_.truth["dealer"].get<std::vector<std::string>>());
+    // As the two's reference it would win instead.
+    resources_.overrides.clear();
+    resources_.overrides[215] = *resources_.embedded.LoadBitmap(5509);
+    CKessalyBoard twos(BoardPlatform{desktop_, desktop_, desktop_, desktop_, resources_});
+    ASSERT_TRUE(twos.RunCycle(ReadFirst::Yes));
+    ASSERT_EQ(twos.dealer.GetCount(), 2);
+    EXPECT_EQ(twos.dealer.GetAt(1).rank, 2);
+}
+
+TEST_F(BoardTest, CardsTwentyColumnsApartAtMost) {
+    // The player's first card at 200 and a rank glyph at 219 (the second card cleared): the
+    // scan resumes at 220 and never sees the glyph.
+    Show("playing");
+    const auto& origin = scene_.truth["origin"];
+    const Point image{origin[0].get<int>() - 22, origin[1].get<int>() - 66};
+    for (int y = image.y + 118; y < image.y + 190; ++y) {
+        for (int x = image.x + 216; x < image.x + 280; ++x) {
+            scene_.page.SetPixel(x, y, MakeColorRef(248, 246, 240));
+        }
+    }
+    const Bitmap king = *resources_.embedded.LoadBitmap(214);
+    for (int y = 0; y < king.Height(); ++y) {
+        for (int x = 0; x < king.Width(); ++x) {
+            scene_.page.SetPixel(image.x + 219 + x, image.y + 122 + y, king.GetPixel(x, y));
+        }
+    }
+    Bitmap framed(scene_.page.Width() + 2 * kBorder, scene_.page.Height() + kTitleBar + kBorder,
+                  0x505050);
+    for (int y = 0; y < scene_.page.Height(); ++y) {
+        for (int x = 0; x < scene_.page.Width(); ++x) {
+            framed.SetPixel(x + kBorder, y + kTitleBar, scene_.page.GetPixel(x, y));
+        }
+    }
+    FakeDesktop::Window window;
+    window.className = "Chromium";
+    window.title = "Lumora - Kessaly";
+    window.content = framed;
+    window.rect = {kWindowCorner.x, kWindowCorner.y, kWindowCorner.x + framed.Width(),
+                   kWindowCorner.y + framed.Height()};
+    window_ = desktop_.AddWindow(window);
+    ASSERT_TRUE(Cycle());
+    ASSERT_EQ(board_.player.GetCount(), 1);
+    EXPECT_EQ(CardName(board_.player.GetAt(0)), scene_.truth["player"][0].get<std::string>());
+}
+
+TEST_F(BoardTest, AdviceComparison) {
+    Show("playing");
+    ASSERT_TRUE(Cycle());
+    board_.RememberAdvice();
+    EXPECT_TRUE(board_.IsAdviceUnchanged());
+    Show("betting");
+    board_.betValueChoice = 3;
+    ASSERT_TRUE(Cycle());
+    EXPECT_FALSE(board_.IsAdviceUnchanged());
+    board_.ClearAdvice();
+    EXPECT_TRUE(board_.moves.empty());
+}
+
+} // namespace
+} // namespace tabrovo
