@@ -2,7 +2,11 @@
 
 set(TABROVO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
 
-if(TABROVO_SANITIZE)
+# TABROVO_SANITIZER picks the kind: "address" (with undefined behaviour) or "thread".
+set(TABROVO_SANITIZER "address" CACHE STRING "Sanitizer of a TABROVO_SANITIZE build")
+if(TABROVO_SANITIZE AND TABROVO_SANITIZER STREQUAL "thread")
+    set(TABROVO_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+elseif(TABROVO_SANITIZE)
     set(TABROVO_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
                                 -fno-omit-frame-pointer)
 endif()
