@@ -156,17 +156,22 @@ bool CKessalyBoard::Recognise(const Rect& captureRect) {
         gameWindow = kNoWindow;
         return true;
     }
+    RecogniseCapture();
+    return true;
+}
+
+void CKessalyBoard::RecogniseCapture() {
     autoDealOn = Match(kAutoDealOn, image, 105, 326, 45);
     if (HandleSpecialScreen(image)) {
         tableRecognised = false;
         ClearAdvice();
-        return true;
+        return;
     }
     if (!tableRecognised) {
         if (waitingCount > 10) {
             gameWindow = kNoWindow;
         }
-        return true;
+        return;
     }
     actionAvailable = hitVisible = standVisible = dealVisible = false;
     player.RemoveAll();
@@ -189,7 +194,6 @@ bool CKessalyBoard::Recognise(const Rect& captureRect) {
         shownBetLevel = 1;
     }
     count.RecordReading(player, dealer, dealVisible ? DealButton::Visible : DealButton::Hidden);
-    return true;
 }
 
 // A hand lies in a strip of 100 columns; after a card the scan goes on 20 columns further,

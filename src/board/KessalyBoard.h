@@ -28,6 +28,9 @@ public:
     bool IsAdviceUnchanged() override;
     void GetCaptureRect(Rect& out) override;
 
+    // Everything a reading does after the capture, on `image`: special screens, cards,
+    // buttons, chip and count.
+    void RecogniseCapture();
     bool IdentifyCard(int x, int y, const CExtBitmap& image, Card& card) const;
     void IdentifySuit(Point at, const CExtBitmap& image, Card& card) const;
     int ReadNumber(const CExtBitmap& image, int x0, int y) const;
