@@ -1,7 +1,7 @@
 // The game finder on a real X server: Xvfb with openbox, the practice table in Chromium,
 // and real synthetic input judged by the page's own truth log.
 
-#include "E2eSupport.h"
+#include "E2eDesktop.h"
 #include "ProgramBitmaps.h"
 #include "XSession.h"
 #include "platform/SystemClock.h"
@@ -29,73 +29,6 @@ using namespace std::chrono_literals;
 constexpr Rect kLetsPlay{426, 401, 557, 430};
 constexpr Point kNoThanks{488, 414};
 constexpr Point kChip25{468, 383};
-
-class Session {
-public:
-    Session()
-        : x_(test::XSessionOptions{1280, 800, 24, test::WindowManager::Openbox}),
-          desktop_(x_.IsReady() ? X11Desktop::Open(x_.DisplayName().c_str()) : nullptr) {}
-    test::XSession x_;
-    std::unique_ptr<X11Desktop> desktop_;
-    PracticeTableServer server_;
-};
-
-// One Chromium app window on the practice table.
-class Browser {
-public:
-    Browser(Session& session, const std::string& query, Point position, Size size = {760, 520}) {
-        const std::string profile = std::filesystem::temp_directory_path().string() +
-                                    "/tabrovo-profile-" + std::to_string(++count_) + "-" +
-                                    std::to_string(getpid());
-        std::filesystem::create_directories(profile);
-        const auto before = session.desktop_->TopLevelWindows();
-        const std::size_t layouts = session.server_.Events("layout").size();
-        process_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{
-                ProjectRoot() + "/practice-table/open", "--url", session.server_.Url(), "--query",
-                query, "--position", std::to_string(position.x) + "," + std::to_string(position.y),
-                "--size", std::to_string(size.width) + "," + std::to_string(size.height),
-                "--profile", profile},
-            std::vector<std::string>{"DISPLAY=" + session.x_.DisplayName()});
-        auto& desktop = *session.desktop_;
-        WaitFor(
-            [&] {
-                for (const WindowHandle w : desktop.TopLevelWindows()) {
-                    if (std::find(before.begin(), before.end(), w) == before.end() &&
-                        desktop.ClassName(w) == "Chromium" &&
-                        desktop.Title(w).find("Kessaly") != std::string::npos &&
-                        desktop.IsVisible(w)) {
-                        window = w;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            30s);
-        // The page has drawn once it has logged its layout, which holds the game origin.
-        WaitFor([&] { return session.server_.Events("layout").size() > layouts; }, 30s);
-        const auto logged = session.server_.Events("layout");
-        if (logged.size() > layouts) {
-            origin = {logged.back()["origin"][0].get<int>(), logged.back()["origin"][1].get<int>()};
-        }
-        std::this_thread::sleep_for(500ms);
-        profile_ = profile;
-    }
-    ~Browser() {
-        process_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(profile_, ignored);
-    }
-
-    WindowHandle window = kNoWindow;
-    // The game origin in page pixels, as the page logged it.
-    Point origin{-1, -1};
-
-private:
-    static inline int count_ = 0;
-    std::unique_ptr<ChildProcess> process_;
-    std::string profile_;
-};
 
 class GameScreenE2e : public ::testing::Test {
 protected:

@@ -1,0 +1,130 @@
+// The board's worker playing the practice table in Chromium on a private X server, judged by
+// the page's truth log.
+
+#include "E2eDesktop.h"
+#include "ProgramBitmaps.h"
+#include "board/KessalyBoard.h"
+#include "platform/SystemClock.h"
+#include "platform/png/EmbeddedBitmapResources.h"
+
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace tabrovo::e2e {
+namespace {
+
+CardSet Hand(const nlohmann::json& names) {
+    static const std::map<std::string, int> ranks = {
+        {"2", 2}, {"3", 3},   {"4", 4},  {"5", 5},  {"6", 6},  {"7", 7}, {"8", 8},
+        {"9", 9}, {"10", 10}, {"J", 11}, {"Q", 12}, {"K", 13}, {"A", 14}};
+    CardSet hand;
+    for (const auto& name : names) {
+        const std::string text = name.get<std::string>();
+        if (text == "??") {
+            hand.Add(Card{Rank::kFaceDown, Suit::kUnknown});
+        } else {
+            hand.Add(Card{ranks.at(text.substr(0, text.size() - 1)), Suit::kClubs});
+        }
+    }
+    return hand;
+}
+
+const char* PlayControl(Play play) {
+    switch (play) {
+    case Play::Hit:
+        return "hit";
+    case Play::Stand:
+        return "stand";
+    case Play::DoubleDown:
+        return "double";
+    case Play::Split:
+        return "split";
+    default:
+        return "";
+    }
+}
+
+TEST(BoardE2e, WorkerPlaysWholeGamesAsTheStrategySays) {
+    Session session;
+    ASSERT_TRUE(session.x_.IsReady()) << session.x_.Error();
+    ASSERT_NE(session.desktop_, nullptr);
+    X11Desktop& desktop = *session.desktop_;
+    SystemClock clock;
+    const EmbeddedBitmapResources resources(ProgramBitmaps());
+    Browser browser(session, "seed=21&rounds=3&speed=0", {20, 20});
+    ASSERT_NE(browser.window, kNoWindow);
+
+    CKessalyBoard board(BoardPlatform{desktop, desktop, desktop, clock, resources});
+    board.cycleHalfPeriod = 200;
+    board.alwaysPlayAgain = true;
+    board.autoPlaying = true;
+    board.StartAutoPlay();
+
+    // Halfway through, the user holds the primary button for a second somewhere else:
+    // nothing is pressed meanwhile.
+    ASSERT_TRUE(WaitFor([&] { return session.server_.Events("game").size() >= 1; }, 180s, 200ms));
+    desktop.MovePointer({1200, 760});
+    desktop.Button(PhysicalButton::Left, Press::Down);
+    std::this_thread::sleep_for(200ms);
+    const std::size_t pressesBefore = session.server_.Events("press").size();
+    std::this_thread::sleep_for(1000ms);
+    const std::size_t pressesAfter = session.server_.Events("press").size();
+    desktop.Button(PhysicalButton::Left, Press::Up);
+    EXPECT_EQ(pressesAfter, pressesBefore);
+
+    // Three whole games: each ends with the site's panel pressed to start the next.
+    const bool played = WaitFor(
+        [&] {
+            int continued = 0;
+            for (const auto& press : session.server_.Events("press")) {
+                continued += press["control"] == "endpanel-continue" ? 1 : 0;
+            }
+            return continued >= 3;
+        },
+        300s, 500ms);
+    board.StopAutoPlay(CounterReset::Yes);
+    ASSERT_TRUE(played);
+
+    // Every press hit a control, and every play is the strategy's for the table shown.
+    nlohmann::json table;
+    int plays = 0;
+    for (const auto& event : session.server_.Events()) {
+        if (event["ev"] == "table") {
+            table = event;
+        } else if (event["ev"] == "press") {
+            ASSERT_FALSE(event["control"].is_null()) << event.dump();
+            const std::string control = event["control"].get<std::string>();
+            if (control == "hit" || control == "stand" || control == "double" ||
+                control == "split") {
+                const Play play =
+                    Decide(Hand(table["player"]), Hand(table["dealer"]), 0, StrategyOptions{});
+                EXPECT_EQ(control, PlayControl(play)) << table.dump();
+                ++plays;
+            }
+        }
+    }
+    EXPECT_GT(plays, 5);
+
+    // The board's statistics are the page's scores.
+    int games = 0;
+    int tokens = 0;
+    int best = 0;
+    for (const auto& game : session.server_.Events("game")) {
+        const int score = game["score"].get<int>();
+        if (score != 0) {
+            ++games;
+            tokens += score;
+        }
+        best = std::max(best, score);
+    }
+    const std::lock_guard guard(board.lock);
+    EXPECT_GE(board.gamesCounted, 3);
+    EXPECT_EQ(board.gamesCounted, games);
+    EXPECT_EQ(board.tokensTotal, tokens);
+    EXPECT_EQ(board.bestScore, best);
+}
+
+} // namespace
+} // namespace tabrovo::e2e
