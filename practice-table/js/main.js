@@ -202,6 +202,8 @@ async function start() {
     setUpScene(params.get('scene'));
   } else {
     attachInput();
+    // `autodeal=1` opens the game with its Auto Deal switch already on.
+    game.autoDeal = params.get('autodeal') === '1';
     if (params.get('script') === 'auto') {
       startAutoplay(game, canvas, { games: number('games', 1), random: makeRandom(seed + 1).next });
     }

@@ -128,3 +128,113 @@ TEST(BoardE2e, WorkerPlaysWholeGamesAsTheStrategySays) {
 
 } // namespace
 } // namespace tabrovo::e2e
+
+namespace tabrovo::e2e {
+namespace {
+
+int Presses(const Session& session) {
+    return static_cast<int>(session.server_.Events("press").size());
+}
+
+TEST(BoardE2e, CountingTurnsAutoDealOffAndBetsByTheCount) {
+    Session session;
+    ASSERT_TRUE(session.x_.IsReady()) << session.x_.Error();
+    X11Desktop& desktop = *session.desktop_;
+    SystemClock clock;
+    const EmbeddedBitmapResources resources(ProgramBitmaps());
+    Browser browser(session, "seed=33&rounds=4&speed=0&autodeal=1", {20, 20});
+    ASSERT_NE(browser.window, kNoWindow);
+
+    CKessalyBoard board(BoardPlatform{desktop, desktop, desktop, clock, resources});
+    board.cycleHalfPeriod = 200;
+    board.cardCount = true;
+    board.autoPlaying = true;
+    board.StartAutoPlay();
+    const bool played = WaitFor(
+        [&] {
+            for (const auto& press : session.server_.Events("press")) {
+                if (press["control"] == "endpanel-continue") {
+                    return true;
+                }
+            }
+            return false;
+        },
+        300s, 500ms);
+    board.StopAutoPlay(CounterReset::Yes);
+    ASSERT_TRUE(played);
+
+    // The count as the board keeps it, replayed over the tables the page showed: every deal
+    // goes with the chip the count bets, and Auto Deal is switched off before the first.
+    CardCount count;
+    nlohmann::json table;
+    bool autoDealOff = false;
+    int deals = 0;
+    for (const auto& event : session.server_.Events()) {
+        if (event["ev"] == "table") {
+            table = event;
+            const bool deal = std::find(event["buttons"].begin(), event["buttons"].end(), "deal") !=
+                              event["buttons"].end();
+            count.RecordReading(Hand(event["player"]), Hand(event["dealer"]),
+                                deal ? DealButton::Visible : DealButton::Hidden);
+        } else if (event["ev"] == "press") {
+            const std::string control = event["control"].get<std::string>();
+            if (control == "autodeal") {
+                autoDealOff = true;
+            } else if (control == "deal") {
+                EXPECT_TRUE(autoDealOff);
+                const int chips[] = {10, 25, 50};
+                EXPECT_EQ(table["chip"].get<int>(), chips[CountBetLevel(count.RunningCount())])
+                    << "running count " << count.RunningCount();
+                ++deals;
+            } else if (control == "score-continue") {
+                count.ResetCount();
+            }
+        }
+    }
+    EXPECT_GE(deals, 4);
+}
+
+TEST(BoardE2e, FollowsAMovedWindowAndStopsForMinimisedOrClosedOnes) {
+    Session session;
+    ASSERT_TRUE(session.x_.IsReady()) << session.x_.Error();
+    X11Desktop& desktop = *session.desktop_;
+    SystemClock clock;
+    const EmbeddedBitmapResources resources(ProgramBitmaps());
+    auto browser = std::make_unique<Browser>(session, "seed=44&rounds=50&speed=0", Point{20, 20});
+    ASSERT_NE(browser->window, kNoWindow);
+    const std::string window = std::to_string(browser->window);
+    const std::vector<std::string> display = {"DISPLAY=" + session.x_.DisplayName()};
+
+    CKessalyBoard board(BoardPlatform{desktop, desktop, desktop, clock, resources});
+    board.cycleHalfPeriod = 200;
+    board.autoPlaying = true;
+    board.StartAutoPlay();
+    ASSERT_TRUE(WaitFor([&] { return Presses(session) >= 6; }, 60s, 200ms));
+
+    // Moved mid-game: followed, and play goes on.
+    RunCommand({"xdotool", "windowmove", window, "300", "200"}, display);
+    const int beforeMove = Presses(session);
+    EXPECT_TRUE(WaitFor([&] { return Presses(session) >= beforeMove + 4; }, 60s, 200ms));
+
+    // Minimised: nothing is read or pressed.
+    RunCommand({"xdotool", "windowminimize", window}, display);
+    ASSERT_TRUE(WaitFor([&] { return desktop.IsMinimised(browser->window); }, 10s));
+    std::this_thread::sleep_for(1500ms);
+    const int whileMinimised = Presses(session);
+    std::this_thread::sleep_for(2000ms);
+    EXPECT_EQ(Presses(session), whileMinimised);
+
+    // Closed: the game is not found, and nothing is pressed any more.
+    browser.reset();
+    EXPECT_TRUE(WaitFor([&] { return board.GetStatusText() == "Game Not Found"; }, 10s));
+    const int afterClose = Presses(session);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(Presses(session), afterClose);
+    board.StopAutoPlay(CounterReset::Yes);
+    for (const auto& press : session.server_.Events("press")) {
+        EXPECT_FALSE(press["control"].is_null()) << press.dump();
+    }
+}
+
+} // namespace
+} // namespace tabrovo::e2e
