@@ -305,6 +305,22 @@ TEST_F(BoardTest, ScoresAreCountedOnceAndTheNextGameStarted) {
     EXPECT_EQ(Buttons().back().point, ClickPoint(298, 329));
 }
 
+TEST_F(BoardTest, ZeroScoreIsReadAgainAtEveryReading) {
+    Show("score-zero");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(Cycle());
+        EXPECT_FALSE(board_.scoreCounted);
+    }
+    EXPECT_EQ(board_.gamesCounted, 0);
+    EXPECT_EQ(board_.tokensTotal, 0);
+    // Once the panel shows its real score, that is counted, once.
+    Show("score");
+    EXPECT_FALSE(Cycle());
+    EXPECT_FALSE(Cycle());
+    EXPECT_EQ(board_.gamesCounted, 1);
+    EXPECT_EQ(board_.tokensTotal, scene_.truth["score"].get<int>());
+}
+
 TEST_F(BoardTest, AlwaysPlayAgainOffLeavesTheGameEnded) {
     Show("score");
     board_.performMoves = true;

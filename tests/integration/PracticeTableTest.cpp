@@ -263,8 +263,8 @@ std::vector<std::string> SceneNames() {
     return {"letsplay",          "sidebet",     "betting",     "betting-25",    "betting-50",
             "betting-100-hover", "betting-250", "playing",     "playing-hover", "playing-pair",
             "playing-five",      "hands-red",   "hands-mixed", "hands-black",   "insurance",
-            "autodeal",          "ok",          "score",       "score-low",     "endpanel",
-            "endpanel-b"};
+            "autodeal",          "ok",          "score",       "score-low",     "score-zero",
+            "endpanel",          "endpanel-b"};
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, PracticeTableScene, ::testing::ValuesIn(SceneNames()),
