@@ -46,20 +46,56 @@ const char* PlayControl(Play play) {
     }
 }
 
-TEST(BoardE2e, WorkerPlaysWholeGamesAsTheStrategySays) {
-    Session session;
-    ASSERT_TRUE(session.x_.IsReady()) << session.x_.Error();
-    ASSERT_NE(session.desktop_, nullptr);
-    X11Desktop& desktop = *session.desktop_;
-    SystemClock clock;
-    const EmbeddedBitmapResources resources(ProgramBitmaps());
-    Browser browser(session, "seed=21&rounds=3&speed=0", {20, 20});
-    ASSERT_NE(browser.window, kNoWindow);
+int Presses(const Session& session) {
+    return static_cast<int>(session.server_.Events("press").size());
+}
 
-    CKessalyBoard board(BoardPlatform{desktop, desktop, desktop, clock, resources});
-    board.cycleHalfPeriod = 200;
+// One browser window on the practice table and a board playing it at the shortest period.
+class PlayingTable {
+public:
+    explicit PlayingTable(const std::string& query) {
+        if (!session.x_.IsReady() || !session.desktop_) {
+            return;
+        }
+        browser = std::make_unique<Browser>(session, query, Point{20, 20});
+        X11Desktop& desktop = *session.desktop_;
+        board = std::make_unique<CKessalyBoard>(
+            BoardPlatform{desktop, desktop, desktop, clock, resources});
+        board->cycleHalfPeriod = 200;
+        board->autoPlaying = true;
+    }
+    ~PlayingTable() {
+        if (board) {
+            board->StopAutoPlay(CounterReset::Yes);
+        }
+    }
+    bool Ready() const { return board && browser && browser->window != kNoWindow; }
+    bool PressedAtLeast(const std::string& control, int times, std::chrono::seconds timeout) {
+        return WaitFor(
+            [&] {
+                int count = 0;
+                for (const auto& press : session.server_.Events("press")) {
+                    count += press["control"] == control ? 1 : 0;
+                }
+                return count >= times;
+            },
+            timeout, 500ms);
+    }
+
+    Session session;
+    SystemClock clock;
+    EmbeddedBitmapResources resources{ProgramBitmaps()};
+    std::unique_ptr<Browser> browser;
+    std::unique_ptr<CKessalyBoard> board;
+};
+
+TEST(BoardE2e, WorkerPlaysWholeGamesAsTheStrategySays) {
+    PlayingTable playing("seed=21&rounds=3&speed=0");
+    ASSERT_TRUE(playing.Ready()) << playing.session.x_.Error();
+    Session& session = playing.session;
+    X11Desktop& desktop = *session.desktop_;
+    CKessalyBoard& board = *playing.board;
     board.alwaysPlayAgain = true;
-    board.autoPlaying = true;
     board.StartAutoPlay();
 
     // Halfway through, the user holds the primary button for a second somewhere else:
@@ -75,15 +111,7 @@ TEST(BoardE2e, WorkerPlaysWholeGamesAsTheStrategySays) {
     EXPECT_EQ(pressesAfter, pressesBefore);
 
     // Three whole games: each ends with the site's panel pressed to start the next.
-    const bool played = WaitFor(
-        [&] {
-            int continued = 0;
-            for (const auto& press : session.server_.Events("press")) {
-                continued += press["control"] == "endpanel-continue" ? 1 : 0;
-            }
-            return continued >= 3;
-        },
-        300s, 500ms);
+    const bool played = playing.PressedAtLeast("endpanel-continue", 3, 300s);
     board.StopAutoPlay(CounterReset::Yes);
     ASSERT_TRUE(played);
 
@@ -132,35 +160,14 @@ TEST(BoardE2e, WorkerPlaysWholeGamesAsTheStrategySays) {
 namespace tabrovo::e2e {
 namespace {
 
-int Presses(const Session& session) {
-    return static_cast<int>(session.server_.Events("press").size());
-}
-
 TEST(BoardE2e, CountingTurnsAutoDealOffAndBetsByTheCount) {
-    Session session;
-    ASSERT_TRUE(session.x_.IsReady()) << session.x_.Error();
-    X11Desktop& desktop = *session.desktop_;
-    SystemClock clock;
-    const EmbeddedBitmapResources resources(ProgramBitmaps());
-    Browser browser(session, "seed=33&rounds=4&speed=0&autodeal=1", {20, 20});
-    ASSERT_NE(browser.window, kNoWindow);
-
-    CKessalyBoard board(BoardPlatform{desktop, desktop, desktop, clock, resources});
-    board.cycleHalfPeriod = 200;
-    board.cardCount = true;
-    board.autoPlaying = true;
-    board.StartAutoPlay();
-    const bool played = WaitFor(
-        [&] {
-            for (const auto& press : session.server_.Events("press")) {
-                if (press["control"] == "endpanel-continue") {
-                    return true;
-                }
-            }
-            return false;
-        },
-        300s, 500ms);
-    board.StopAutoPlay(CounterReset::Yes);
+    PlayingTable playing("seed=33&rounds=4&speed=0&autodeal=1");
+    ASSERT_TRUE(playing.Ready()) << playing.session.x_.Error();
+    Session& session = playing.session;
+    playing.board->cardCount = true;
+    playing.board->StartAutoPlay();
+    const bool played = playing.PressedAtLeast("endpanel-continue", 1, 300s);
+    playing.board->StopAutoPlay(CounterReset::Yes);
     ASSERT_TRUE(played);
 
     // The count as the board keeps it, replayed over the tables the page showed: every deal
@@ -195,19 +202,13 @@ TEST(BoardE2e, CountingTurnsAutoDealOffAndBetsByTheCount) {
 }
 
 TEST(BoardE2e, FollowsAMovedWindowAndStopsForMinimisedOrClosedOnes) {
-    Session session;
-    ASSERT_TRUE(session.x_.IsReady()) << session.x_.Error();
+    PlayingTable playing("seed=44&rounds=50&speed=0");
+    ASSERT_TRUE(playing.Ready()) << playing.session.x_.Error();
+    Session& session = playing.session;
     X11Desktop& desktop = *session.desktop_;
-    SystemClock clock;
-    const EmbeddedBitmapResources resources(ProgramBitmaps());
-    auto browser = std::make_unique<Browser>(session, "seed=44&rounds=50&speed=0", Point{20, 20});
-    ASSERT_NE(browser->window, kNoWindow);
-    const std::string window = std::to_string(browser->window);
+    CKessalyBoard& board = *playing.board;
+    const std::string window = std::to_string(playing.browser->window);
     const std::vector<std::string> display = {"DISPLAY=" + session.x_.DisplayName()};
-
-    CKessalyBoard board(BoardPlatform{desktop, desktop, desktop, clock, resources});
-    board.cycleHalfPeriod = 200;
-    board.autoPlaying = true;
     board.StartAutoPlay();
     ASSERT_TRUE(WaitFor([&] { return Presses(session) >= 6; }, 60s, 200ms));
 
@@ -218,14 +219,14 @@ TEST(BoardE2e, FollowsAMovedWindowAndStopsForMinimisedOrClosedOnes) {
 
     // Minimised: nothing is read or pressed.
     RunCommand({"xdotool", "windowminimize", window}, display);
-    ASSERT_TRUE(WaitFor([&] { return desktop.IsMinimised(browser->window); }, 10s));
+    ASSERT_TRUE(WaitFor([&] { return desktop.IsMinimised(playing.browser->window); }, 10s));
     std::this_thread::sleep_for(1500ms);
     const int whileMinimised = Presses(session);
     std::this_thread::sleep_for(2000ms);
     EXPECT_EQ(Presses(session), whileMinimised);
 
     // Closed: the game is not found, and nothing is pressed any more.
-    browser.reset();
+    playing.browser.reset();
     EXPECT_TRUE(WaitFor([&] { return board.GetStatusText() == "Game Not Found"; }, 10s));
     const int afterClose = Presses(session);
     std::this_thread::sleep_for(1500ms);

@@ -867,28 +867,40 @@ private:
         const int width = visible.Width();
         const int height = visible.Height();
         const std::size_t bytes = layout_.Stride(width) * static_cast<std::size_t>(height);
-        const SharedSegment::Result reserved = segment_.Reserve(bytes);
+        const auto size = ReadIntoSegment(segment_, visible, bytes);
+        if (!size) {
+            return false;
+        }
+        return CopyImage({reinterpret_cast<const std::uint8_t*>(segment_.Pixels()),
+                          std::min<std::size_t>(*size, bytes)},
+                         layout_, Palette(), width, height, bitmap, at);
+    }
+
+    // Has the server write the visible rectangle into the segment, grown to `bytes` first;
+    // answers the size the server wrote, nothing on failure.
+    std::optional<std::size_t> ReadIntoSegment(SharedSegment& segment, const Rect& visible,
+                                               std::size_t bytes) {
+        const SharedSegment::Result reserved = segment.Reserve(bytes);
         if (reserved == SharedSegment::Result::ServerRefused) {
             // A server on another machine, or in another IPC namespace, cannot reach our
             // memory; asking again would fail the same way.
             sharedMemory_ = false;
         }
         if (reserved != SharedSegment::Result::Ready) {
-            return false;
+            return std::nullopt;
         }
         const Owned<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
             c(),
             xcb_shm_get_image(c(), Root(), static_cast<std::int16_t>(visible.left),
                               static_cast<std::int16_t>(visible.top),
-                              static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
-                              ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_.Id(), 0),
+                              static_cast<std::uint16_t>(visible.Width()),
+                              static_cast<std::uint16_t>(visible.Height()), ~0u,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, segment.Id(), 0),
             nullptr));
         if (!reply || reply->depth != layout_.depth) {
-            return false;
+            return std::nullopt;
         }
-        return CopyImage({reinterpret_cast<const std::uint8_t*>(segment_.Pixels()),
-                          std::min<std::size_t>(reply->size, bytes)},
-                         layout_, Palette(), width, height, bitmap, at);
+        return reply->size;
     }
 
     // The server writes the pixels straight into a segment that becomes the picture's
@@ -915,21 +927,8 @@ private:
                 pictureSegments_.push_back(segment);
             }
         }
-        const SharedSegment::Result reserved = segment->Reserve(bytes);
-        if (reserved == SharedSegment::Result::ServerRefused) {
-            sharedMemory_ = false;
-        }
-        if (reserved != SharedSegment::Result::Ready) {
-            return false;
-        }
-        const Owned<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
-            c(),
-            xcb_shm_get_image(c(), Root(), static_cast<std::int16_t>(visible.left),
-                              static_cast<std::int16_t>(visible.top),
-                              static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
-                              ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->Id(), 0),
-            nullptr));
-        if (!reply || reply->depth != layout_.depth || reply->size < bytes) {
+        const auto size = ReadIntoSegment(*segment, visible, bytes);
+        if (!size || *size < bytes) {
             return false;
         }
         bitmap.Adopt(width, height, std::shared_ptr<std::uint32_t>(segment, segment->Pixels()));
