@@ -1,0 +1,276 @@
+#include "config/CConfig.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace tabrovo {
+namespace {
+
+constexpr std::size_t kMaxValueChars = 32766;
+constexpr std::size_t kSectionBufferBytes = 32767;
+
+std::string Trim(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream file(path, std::ios::binary);
+    std::string line;
+    while (std::getline(file, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The section name of a header line "[name]", or nothing.
+bool SectionName(const std::string& line, std::string& name) {
+    const std::string text = Trim(line);
+    if (text.size() < 2 || text.front() != '[') {
+        return false;
+    }
+    const auto close = text.find(']');
+    if (close == std::string::npos) {
+        return false;
+    }
+    name = Trim(text.substr(1, close - 1));
+    return true;
+}
+
+bool IsComment(const std::string& line) {
+    const std::string text = Trim(line);
+    return text.empty() || text.front() == ';' || text.front() == '#';
+}
+
+// The lines of a section: from the line after its header to the next header.
+struct SectionSpan {
+    bool found = false;
+    std::size_t header = 0;
+    std::size_t end = 0;
+};
+
+SectionSpan FindSection(const std::vector<std::string>& lines, const std::string& section) {
+    SectionSpan span;
+    std::string name;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!SectionName(lines[i], name)) {
+            continue;
+        }
+        if (span.found) {
+            span.end = i;
+            return span;
+        }
+        if (SameName(name, Trim(section))) {
+            span = {true, i, lines.size()};
+        }
+    }
+    return span;
+}
+
+// The index of the key's line within the section, or lines.size().
+std::size_t FindKey(const std::vector<std::string>& lines, const SectionSpan& span,
+                    const std::string& key) {
+    for (std::size_t i = span.header + 1; i < span.end; ++i) {
+        const auto equals = lines[i].find('=');
+        if (!IsComment(lines[i]) && equals != std::string::npos &&
+            SameName(Trim(lines[i].substr(0, equals)), Trim(key))) {
+            return i;
+        }
+    }
+    return lines.size();
+}
+
+} // namespace
+
+CConfig::CConfig() : path_(IniPath()) {}
+
+CConfig::CConfig(std::string path) : path_(std::move(path)) {}
+
+std::string CConfig::GetString(const std::string& section, const std::string& key,
+                               const std::string& defaultValue) const {
+    const auto lines = ReadLines(path_);
+    const SectionSpan span = FindSection(lines, section);
+    if (!span.found) {
+        return defaultValue;
+    }
+    const std::size_t at = FindKey(lines, span, key);
+    if (at == lines.size()) {
+        return defaultValue;
+    }
+    std::string value = Trim(lines[at].substr(lines[at].find('=') + 1));
+    if (value.size() > kMaxValueChars) {
+        value.resize(kMaxValueChars);
+    }
+    return value;
+}
+
+int CConfig::GetInt(const std::string& section, const std::string& key, int defaultValue) const {
+    // A key that is not there at all reads as the default; one whose value is not a number
+    // reads as 0, from its leading digits after an optional sign.
+    const std::string missing = "\x01";
+    const std::string text = GetString(section, key, missing);
+    if (text == missing) {
+        return defaultValue;
+    }
+    std::size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    long long value = 0;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
+        value = std::min(value * 10 + (text[at] - '0'), static_cast<long long>(INT_MAX) + 1);
+        ++at;
+    }
+    value = negative ? -value : std::min(value, static_cast<long long>(INT_MAX));
+    return static_cast<int>(value);
+}
+
+void CConfig::WriteInt(const std::string& section, const std::string& key, int value) {
+    WriteString(section, key, std::to_string(value));
+}
+
+bool CConfig::WriteString(const std::string& section, const std::string& key,
+                          const std::string& value) {
+    std::vector<std::string> lines = ReadLines(path_);
+    const std::string entry = Trim(key) + "=" + value;
+    SectionSpan span = FindSection(lines, section);
+    if (!span.found) {
+        if (!lines.empty() && !Trim(lines.back()).empty()) {
+            lines.emplace_back();
+        }
+        lines.push_back("[" + Trim(section) + "]");
+        lines.push_back(entry);
+    } else if (const std::size_t at = FindKey(lines, span, key); at != lines.size()) {
+        lines[at] = entry;
+    } else {
+        // After the section's last non-blank line, so that blank lines keep separating it
+        // from the next section.
+        std::size_t insert = span.end;
+        while (insert > span.header + 1 && Trim(lines[insert - 1]).empty()) {
+            --insert;
+        }
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert), entry);
+    }
+
+    const std::string temporary = path_ + ".new-" + std::to_string(getpid());
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        if (!file) {
+            return false;
+        }
+        for (const std::string& line : lines) {
+            file << line << '\n';
+        }
+        file.flush();
+        if (!file) {
+            file.close();
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path_.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+int CConfig::ReadSection(const std::string& section, std::vector<std::string>& keys,
+                         std::vector<std::string>& values) const {
+    keys.clear();
+    values.clear();
+    const auto lines = ReadLines(path_);
+    const SectionSpan span = FindSection(lines, section);
+    if (!span.found) {
+        return 0;
+    }
+    // The section comes as one buffer of at most 32,767 bytes: the lines that fit.
+    std::size_t used = 1;
+    for (std::size_t i = span.header + 1; i < span.end; ++i) {
+        if (IsComment(lines[i])) {
+            continue;
+        }
+        std::string line = lines[i];
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        used += line.size() + 1;
+        if (used > kSectionBufferBytes) {
+            break;
+        }
+        const auto equals = line.find('=');
+        keys.push_back(equals == std::string::npos ? line : line.substr(0, equals));
+        values.push_back(equals == std::string::npos ? std::string() : line.substr(equals + 1));
+    }
+    return static_cast<int>(keys.size());
+}
+
+std::string GetProgramDirectory() {
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return std::filesystem::current_path(error).string();
+    }
+    return executable.parent_path().string();
+}
+
+std::string IniPath() {
+    const std::string directory = GetProgramDirectory();
+    if (access(directory.c_str(), W_OK) == 0) {
+        return directory + "/Kessaly.ini";
+    }
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    std::filesystem::path base = xdg != nullptr && *xdg != '\0' ? std::filesystem::path(xdg)
+                                 : home != nullptr ? std::filesystem::path(home) / ".config"
+                                                   : std::filesystem::path("/tmp");
+    const std::filesystem::path folder = base / "tabrovo";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return (folder / "Kessaly.ini").string();
+}
+
+std::string ResolvePath(const std::string& base, const std::string& path) {
+    const bool drive =
+        path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+    if (drive || (!path.empty() && path.front() == '/')) {
+        return path;
+    }
+    const bool windowsBase =
+        base.find('\\') != std::string::npos ||
+        (base.size() >= 2 && base[1] == ':' && std::isalpha(static_cast<unsigned char>(base[0])));
+    const char separator = windowsBase ? '\\' : '/';
+    std::string normalised = base;
+    if (windowsBase) {
+        std::replace(normalised.begin(), normalised.end(), '/', '\\');
+    }
+    normalised += separator;
+    const std::string pair(2, separator);
+    for (auto at = normalised.find(pair); at != std::string::npos; at = normalised.find(pair)) {
+        normalised.erase(at, 1);
+    }
+    return normalised + path;
+}
+
+} // namespace tabrovo
