@@ -31,12 +31,16 @@ endfunction()
 
 # A GoogleTest program registered with CTest, one CTest entry per test case.
 function(tabrovo_unit_test name)
-    cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPENDS" ${ARGN})
+    # OWN_MAIN: the test program brings its own main (for example to set up Qt first).
+    cmake_parse_arguments(ARG "OWN_MAIN" "LABEL" "SOURCES;DEPENDS" ${ARGN})
     if(NOT ARG_LABEL)
         set(ARG_LABEL unit)
     endif()
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock)
+    if(NOT ARG_OWN_MAIN)
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    endif()
     target_compile_definitions(${name} PRIVATE
         TABROVO_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
     tabrovo_target_defaults(${name})
