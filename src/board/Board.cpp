@@ -14,6 +14,19 @@ constexpr int kStopWaitMs = 3000;
 constexpr int kStopPollMs = 25;
 constexpr int kOverrunFollowUpMs = 200;
 constexpr int kSecondReadingPeriodMs = 15000;
+constexpr int kBackgroundId = 577;
+constexpr int kMarkerId = 574;
+constexpr ColorRef kStatsColour = 0x200032;
+
+// printf's "%d" filled in, without printf's dangers for formats from a string table.
+std::string Format(const std::string& format, int value) {
+    std::string text = format;
+    const auto at = text.find("%d");
+    if (at != std::string::npos) {
+        text.replace(at, 2, std::to_string(value));
+    }
+    return text;
+}
 
 } // namespace
 
@@ -27,6 +40,8 @@ Board::Board(const BoardPlatform& platform)
     gamesFormat = LoadString(StringId::kGamesFormat);
     tokensFormat = LoadString(StringId::kTokensFormat);
     bestFormat = LoadString(StringId::kBestFormat);
+    background = platform.resources.LoadBitmap(kBackgroundId).value_or(Bitmap{});
+    markerBitmap = platform.resources.LoadBitmap(kMarkerId).value_or(Bitmap{});
     Board::Reset();
 }
 
@@ -42,6 +57,32 @@ void Board::Reset() {
     tableShown = false;
     postActionDelay = 0;
     stepCounter = 0;
+}
+
+void Board::PaintView(Canvas& canvas) {
+    const std::lock_guard guard(lock);
+    const Size size = canvas.GetSize();
+    canvas.CopyPart(background,
+                    {0, 0, std::min(size.width, background.Width()),
+                     std::min(size.height, background.Height())},
+                    {0, 0});
+    if (specialShown) {
+        const int width = specialPicture.width;
+        const int height = specialPicture.height;
+        canvas.DrawTransparent(specialPicture.ToBitmap(), {84, 110});
+        if (hintVisible) {
+            canvas.DrawTransparent(markerBitmap, {width / 2 + 80, height / 2 + 115});
+        }
+        PaintOverlay(canvas);
+    } else if (tableShown) {
+        PaintTable(canvas);
+    }
+    const TextStyle stats{"Arial", 10, true, kStatsColour, TextAlign::Left};
+    TextStyle right = stats;
+    right.align = TextAlign::Right;
+    canvas.DrawText(Format(gamesFormat, gamesCounted), {9, 189, 99, 207}, stats);
+    canvas.DrawText(Format(tokensFormat, tokensTotal), {9, 209, 99, 227}, stats);
+    canvas.DrawText(Format(bestFormat, bestScore), {118, 189, 208, 207}, right);
 }
 
 bool Board::Recognise(const Rect&) {

@@ -2,6 +2,7 @@
 
 #include "image/Geometry.h"
 #include "platform/BitmapResources.h"
+#include "platform/Canvas.h"
 #include "platform/Clock.h"
 #include "platform/InputSystem.h"
 #include "platform/ScreenCapture.h"
@@ -64,6 +65,13 @@ public:
     virtual void RememberAdvice() = 0;
     virtual bool IsAdviceUnchanged() = 0;
     virtual void GetCaptureRect(Rect& out) = 0;
+    // The table as read, drawn into the view's display area.
+    virtual void PaintTable(Canvas& canvas) = 0;
+    virtual void PaintOverlay(Canvas& canvas) = 0;
+
+    // The whole view: background, the special screen's picture or the table, and the
+    // statistics; under the lock, so that a cycle on the worker is never half seen.
+    void PaintView(Canvas& canvas);
 
     bool CheckGameWindow();
     bool ReadTable();
@@ -113,6 +121,8 @@ public:
     std::string gamesFormat;
     std::string tokensFormat;
     std::string bestFormat;
+    Bitmap background;
+    Bitmap markerBitmap;
     std::recursive_mutex lock;
 
 protected:

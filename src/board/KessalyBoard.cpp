@@ -44,6 +44,24 @@ constexpr int kRoyalMatchPicture = 5123;
 constexpr int kSuperSevensPicture = 5093;
 constexpr int kNoThanksPicture = 5103;
 
+// The view's pictures.
+constexpr int kDealPicture = 5203;
+constexpr int kHitPicture = 5121;
+constexpr int kStandPicture = 130;
+constexpr int kDoublePicture = 5150;
+constexpr int kSplitPicture = 3567;
+constexpr int kChipPictures = 5543;
+constexpr int kClubSymbol = 565;
+constexpr int kDiamondSymbol = 566;
+constexpr int kHeartSymbol = 567;
+constexpr int kSpadeSymbol = 568;
+constexpr int kBlackRankStrip = 575;
+constexpr int kRedRankStrip = 576;
+constexpr ColorRef kCountColour = 0x00E2D8;
+constexpr ColorRef kCardBack = 0xA9516E;
+constexpr int kGlyphWidth = 11;
+constexpr int kGlyphHeight = 13;
+
 constexpr ColorRef kDigitMask = 0x0000FF;
 constexpr int kCaptureWidth = 510;
 constexpr int kCaptureHeight = 380;
@@ -84,6 +102,12 @@ CKessalyBoard::CKessalyBoard(const BoardPlatform& platform) : Board(platform) {
     // A reference that fails to load stays empty and so matches nothing.
     for (const int id : ReferenceIds()) {
         references_[id].LoadFromResource(id, platform.resources);
+    }
+    for (const int id :
+         {kDealPicture, kHitPicture, kStandPicture, kDoublePicture, kSplitPicture, kBlackRankStrip,
+          kRedRankStrip, kClubSymbol, kDiamondSymbol, kHeartSymbol, kSpadeSymbol, kChipPictures,
+          kChipPictures + 1, kChipPictures + 2, kChipPictures + 3, kChipPictures + 4}) {
+        pictures_[id] = platform.resources.LoadBitmap(id).value_or(Bitmap{});
     }
     count.ResetCount();
 }
@@ -403,6 +427,66 @@ bool CKessalyBoard::SideBetSteps() {
     }
     postActionDelay = 500;
     return true;
+}
+
+void CKessalyBoard::PaintTable(Canvas& canvas) {
+    for (int i = 0; i < player.GetCount(); ++i) {
+        DrawCard(canvas, 92 + 12 * i, 86, player.GetAt(i));
+    }
+    for (int i = 0; i < dealer.GetCount(); ++i) {
+        DrawCard(canvas, 92 + 12 * i, 36, dealer.GetAt(i));
+    }
+    if (dealVisible) {
+        canvas.DrawTransparent(pictures_.at(kDealPicture), {120, 145});
+    } else {
+        canvas.DrawTransparent(pictures_.at(kHitPicture), {56, 145});
+        canvas.DrawTransparent(pictures_.at(kStandPicture), {120, 145});
+        canvas.DrawTransparent(pictures_.at(kDoublePicture), {10, 135});
+        canvas.DrawTransparent(pictures_.at(kSplitPicture), {172, 135});
+    }
+    if (cardCount) {
+        canvas.DrawText("Count: " + std::to_string(RunningCount()), {11, 20, 101, 38},
+                        {"Arial", 10, true, kCountColour, TextAlign::Left});
+    }
+    if (!actionAvailable) {
+        return;
+    }
+    // During auto-play the view shows neither the chip nor the markers.
+    if (!autoPlaying && shownBetLevel != chosenBetLevel + 1 && chosenBetLevel >= 0 &&
+        chosenBetLevel <= 4) {
+        canvas.DrawTransparent(pictures_.at(kChipPictures + chosenBetLevel), {102, 130});
+    }
+    for (const Move& move : moves) {
+        if (!autoPlaying && hintVisible) {
+            canvas.DrawTransparent(markerBitmap, {move.markerX, move.markerY});
+        }
+    }
+}
+
+void CKessalyBoard::DrawCard(Canvas& canvas, int x, int y, const Card& card) const {
+    canvas.FillRect({x, y, x + 16, y + 28}, 0x000000);
+    const bool faceDown = card.rank == Rank::kFaceDown;
+    canvas.FillRect({x + 2, y + 2, x + 15, y + 26}, faceDown ? kCardBack : 0xFFFFFF);
+    for (const Point corner :
+         {Point{x + 2, y + 2}, Point{x + 14, y + 2}, Point{x + 14, y + 25}, Point{x + 2, y + 25}}) {
+        canvas.SetPixel(corner, 0x000000);
+    }
+    if (faceDown || card.rank < 2 || card.rank > Rank::kAce) {
+        return;
+    }
+    const bool red = card.suit == Suit::kDiamonds || card.suit == Suit::kHearts;
+    const int glyph = card.rank - 2;
+    canvas.CopyPart(pictures_.at(red ? kRedRankStrip : kBlackRankStrip),
+                    {glyph * kGlyphWidth, 0, (glyph + 1) * kGlyphWidth, kGlyphHeight},
+                    {x + 3, y + 3});
+    const std::map<int, int> symbols = {{Suit::kDiamonds, kDiamondSymbol},
+                                        {Suit::kHearts, kHeartSymbol},
+                                        {Suit::kSpades, kSpadeSymbol},
+                                        {Suit::kClubs, kClubSymbol}};
+    const auto symbol = symbols.find(card.suit);
+    if (symbol != symbols.end()) {
+        canvas.DrawTransparent(pictures_.at(symbol->second), {x + 3, y + 16});
+    }
 }
 
 bool CKessalyBoard::RunCycle(ReadFirst readFirst) {

@@ -27,6 +27,11 @@ public:
     void RememberAdvice() override;
     bool IsAdviceUnchanged() override;
     void GetCaptureRect(Rect& out) override;
+    void PaintTable(Canvas& canvas) override;
+    // Nothing is drawn over a special screen's picture in this game.
+    void PaintOverlay(Canvas&) override {}
+    // One card of the view, its top-left corner at (x, y).
+    void DrawCard(Canvas& canvas, int x, int y, const Card& card) const;
 
     // Everything a reading does after the capture, on `image`: special screens, cards,
     // buttons, chip and count.
@@ -71,6 +76,8 @@ private:
     void ReadHand(const CExtBitmap& picture, int row, CardSet& hand) const;
 
     std::map<int, CExtBitmap> references_;
+    // The view's pictures, by resource id.
+    std::map<int, Bitmap> pictures_;
 };
 
 } // namespace tabrovo

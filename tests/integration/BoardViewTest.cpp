@@ -1,0 +1,134 @@
+// The board's view painted for recorded table states, compared pixel for pixel with
+// committed pictures. TABROVO_REBASELINE=1 writes the pictures anew, on purpose.
+
+#include "ProgramBitmaps.h"
+#include "board/KessalyBoard.h"
+#include "platform/fake/FakeDesktop.h"
+#include "platform/png/EmbeddedBitmapResources.h"
+#include "platform/png/PngCodec.h"
+#include "ui/QtCanvas.h"
+
+#include <QApplication>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace tabrovo {
+namespace {
+
+constexpr int kViewWidth = 227;
+constexpr int kViewHeight = 230;
+
+Bitmap FromQImage(const QImage& image) {
+    Bitmap bitmap(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            bitmap.SetPixel(x, y, MakeColorRef(qRed(pixel), qGreen(pixel), qBlue(pixel)));
+        }
+    }
+    return bitmap;
+}
+
+class BoardViewTest : public ::testing::Test {
+protected:
+    Bitmap Paint() {
+        QImage image(kViewWidth, kViewHeight, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        {
+            QtCanvas canvas(image);
+            board_.PaintView(canvas);
+        }
+        return FromQImage(image);
+    }
+    // Compares with the committed picture, or writes it when asked to.
+    void ExpectGolden(const Bitmap& view, const std::string& name) {
+        const std::string path = std::string(TABROVO_FIXTURE_DIR) + "/board-view/" + name + ".png";
+        const char* rebaseline = std::getenv("TABROVO_REBASELINE");
+        if (rebaseline != nullptr && std::string(rebaseline) == "1") {
+            ASSERT_TRUE(SavePngFile(view, path));
+        }
+        const auto golden = LoadPngFile(path);
+        ASSERT_TRUE(golden) << path;
+        EXPECT_TRUE(*golden == view) << name << " differs from " << path;
+    }
+    static CardSet Hand(std::initializer_list<Card> cards) {
+        CardSet hand;
+        for (const Card& card : cards) {
+            hand.Add(card);
+        }
+        return hand;
+    }
+
+    FakeDesktop desktop_;
+    EmbeddedBitmapResources resources_{ProgramBitmaps()};
+    CKessalyBoard board_{BoardPlatform{desktop_, desktop_, desktop_, desktop_, resources_}};
+};
+
+TEST_F(BoardViewTest, TableWithCountChipAndHint) {
+    board_.tableShown = true;
+    board_.player = Hand({{2, Suit::kHearts},
+                          {3, Suit::kDiamonds},
+                          {4, Suit::kSpades},
+                          {5, Suit::kClubs},
+                          {Rank::kAce, Suit::kHearts}});
+    board_.dealer = Hand({{Rank::kKing, Suit::kSpades}, {Rank::kFaceDown, Suit::kUnknown}});
+    board_.cardCount = true;
+    board_.count.committedCount = 3;
+    board_.actionAvailable = true;
+    board_.hitVisible = board_.standVisible = true;
+    board_.shownBetLevel = 1;
+    board_.chosenBetLevel = 2;
+    board_.hintVisible = true;
+    board_.moves = {Move{70, 154, 238, 346}};
+    board_.gamesCounted = 2;
+    board_.tokensTotal = 350;
+    board_.bestScore = 300;
+    const Bitmap view = Paint();
+    // Five cards span 92 to 156: the last one's black edge is column 155.
+    EXPECT_EQ(view.GetPixel(92, 100), 0x000000u);
+    EXPECT_EQ(view.GetPixel(155, 100), 0x000000u);
+    EXPECT_NE(view.GetPixel(156, 100), 0x000000u);
+    // The face-down card shows the card back.
+    EXPECT_EQ(view.GetPixel(108, 50), 0xA9516Eu);
+    ExpectGolden(view, "table");
+
+    // Counting off: no count text; no bet chosen: no chip; auto-play: no markers.
+    board_.cardCount = false;
+    board_.chosenBetLevel = -1;
+    const Bitmap plain = Paint();
+    EXPECT_FALSE(plain == view);
+    ExpectGolden(plain, "table-plain");
+}
+
+TEST_F(BoardViewTest, SpecialScreenPictureWithItsMarker) {
+    board_.specialShown = true;
+    board_.specialPicture.LoadFromResource(5207, resources_);
+    board_.hintVisible = true;
+    ExpectGolden(Paint(), "special");
+}
+
+TEST_F(BoardViewTest, BeforeAnyReadingOnlyBackgroundAndStatistics) {
+    const Bitmap view = Paint();
+    const Bitmap background = *resources_.LoadBitmap(577);
+    // The display area is the skin's own.
+    for (int y = 30; y < 170; y += 7) {
+        for (int x = 20; x < 200; x += 7) {
+            ASSERT_EQ(view.GetPixel(x, y), background.GetPixel(x, y)) << x << "," << y;
+        }
+    }
+    ExpectGolden(view, "empty");
+}
+
+} // namespace
+} // namespace tabrovo
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
