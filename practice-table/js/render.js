@@ -20,9 +20,11 @@ function rect(ctx, x, y, w, h, colour) {
 }
 
 // A flat button with a one-pixel border and its caption centred.
-function button(ctx, box, fill, border, caption, captionColour = C.caption, scale = 1) {
+function button(ctx, box, fill, border, caption, captionColour = C.caption, scale = 1, sheen = null) {
   rect(ctx, box.x, box.y, box.w, box.h, border);
   rect(ctx, box.x + 1, box.y + 1, box.w - 2, box.h - 2, fill);
+  // A lighter line under the top edge, as raised buttons have.
+  if (sheen) rect(ctx, box.x + 1, box.y + 1, box.w - 2, 1, sheen);
   const captionY = box.y + Math.floor((box.h - 7 * scale) / 2);
   centredText(ctx, caption, box.x + Math.floor(box.w / 2), captionY, captionColour, scale);
 }
@@ -140,6 +142,7 @@ function drawOk(ctx) {
   const ok = L.OK_BUTTON;
   rect(ctx, ok.x, ok.y, ok.w, ok.h, C.caption);
   rect(ctx, ok.x + 1, ok.y + 1, ok.w - 2, ok.h - 2, C.okFill);
+  rect(ctx, ok.x + 1, ok.y + 1, ok.w - 2, 1, '#b4dcfa');
   // A check mark before the caption.
   const tick = [[0, 5], [1, 6], [2, 7], [3, 6], [4, 5], [5, 4], [6, 3], [7, 2], [8, 1], [9, 0]];
   ctx.fillStyle = '#143c64';
@@ -153,7 +156,10 @@ function drawLetsPlay(ctx) {
   centredText(ctx, 'BLACKJACK AT THE LUMORA TABLES', 285, 126, C.caption);
   for (const [i, suit] of ['H', 'S', 'D', 'C'].entries()) draw(ctx, `pip:${suit}`, 222 + 34 * i, 160);
   centredText(ctx, 'BEAT THE DEALER, EARN TOKENS', 285, 220, C.feltText);
-  button(ctx, L.LETS_PLAY, C.gold, '#8c6414', "LET'S PLAY", '#201400', 2);
+  button(ctx, L.LETS_PLAY, C.gold, '#8c6414', "LET'S PLAY", '#201400', 1, '#ffe68c');
+  // A suit on either side of the caption.
+  draw(ctx, 'suit:S', L.LETS_PLAY.x + 14, L.LETS_PLAY.y + 10);
+  draw(ctx, 'suit:H', L.LETS_PLAY.x + L.LETS_PLAY.w - 22, L.LETS_PLAY.y + 10);
 }
 
 function drawSideBet(ctx) {
