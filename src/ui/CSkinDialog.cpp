@@ -1,0 +1,78 @@
+#include "ui/CSkinDialog.h"
+
+#include "platform/Canvas.h"
+#include "ui/QtCanvas.h"
+#include "ui/ResourceImages.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+
+namespace tabrovo {
+
+CSkinDialog::CSkinDialog(int skinId, const BitmapResources& resources, QWidget* parent)
+    : QDialog(parent), resources_(resources) {
+    const auto skin = resources.LoadBitmap(skinId);
+    if (skin) {
+        skin_ = QPixmap::fromImage(ToQImage(*skin));
+    }
+    const int ids[4] = {1004, 1012, 1011, 1013};
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+        buttons_[i] = new CBitmapBtn(resources, this);
+        buttons_[i]->setObjectName(QStringLiteral("button%1").arg(ids[i]));
+        buttons_[i]->resize(96, 28);
+    }
+    // The skin is the first four rows of the button table: Start, Play Hint, Show Hint and
+    // Collapse, each normal, hover, pressed, disabled.
+    buttons_[kStart]->LoadBitmaps(56, 54, 55, 57);
+    buttons_[kPlayHint]->LoadBitmaps(66, 67, 68, 69);
+    buttons_[kShowHint]->LoadBitmaps(52, 50, 51, 53);
+    buttons_[kCollapse]->LoadBitmaps(60, 58, 59, 61);
+}
+
+bool CSkinDialog::SetPanelText(int index, const QString& text, bool redraw) {
+    if (index != 0 && index != 1) {
+        return false;
+    }
+    panelTexts_[static_cast<std::size_t>(index)] = text;
+    if (redraw) {
+        update(panelRects_[static_cast<std::size_t>(index)]);
+    }
+    return true;
+}
+
+void CSkinDialog::SetPanelFont(const std::string& face, int points, bool bold, bool italic) {
+    panelFont_ = FontOf({face, points, bold, 0, TextAlign::Left});
+    panelFont_.setItalic(italic);
+    panelFontSet_ = true;
+}
+
+void CSkinDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    const int width = event->size().width();
+    const int height = event->size().height();
+    if (height <= 0) {
+        return;
+    }
+    panelRects_[0] = QRect(QPoint(9, height - 20), QPoint(width - 60 - 1, height - 2 - 1));
+    panelRects_[1] = QRect(QPoint(158, height - 20), QPoint(width - 1, height - 2 - 1));
+}
+
+void CSkinDialog::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const int top = expanded ? 0 : collapseOffset;
+    painter.drawPixmap(0, 0, skin_, 0, top, width(), height());
+    if (!panelFontSet_) {
+        SetPanelFont("Arial", 10, false, false);
+    }
+    painter.setFont(panelFont_);
+    painter.setPen(QColor(216, 226, 0));
+    for (std::size_t i = 0; i < 2; ++i) {
+        painter.save();
+        painter.setClipRect(panelRects_[i]);
+        painter.drawText(panelRects_[i], Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         panelTexts_[i]);
+        painter.restore();
+    }
+}
+
+} // namespace tabrovo

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/BitmapResources.h"
+#include "ui/CBitmapBtn.h"
+
+#include <QDialog>
+#include <QFont>
+#include <QPixmap>
+#include <QRect>
+#include <QString>
+#include <array>
+#include <string>
+
+namespace tabrovo {
+
+// The main window's base: painted from one picture (the skin), with four picture buttons
+// and two short texts along its bottom edge. Collapsed, it shows the skin's lower part.
+class CSkinDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // The buttons, bound in this order to the main window's controls 1004, 1012, 1011, 1013.
+    enum ButtonIndex { kStart = 0, kPlayHint = 1, kShowHint = 2, kCollapse = 3 };
+
+    CSkinDialog(int skinId, const BitmapResources& resources, QWidget* parent = nullptr);
+
+    // Sets text 0 or 1 (repainting its strip when asked); false for any other index.
+    bool SetPanelText(int index, const QString& text, bool redraw);
+    void SetPanelFont(const std::string& face, int points, bool bold, bool italic);
+    QString PanelText(int index) const { return panelTexts_.at(static_cast<std::size_t>(index)); }
+    QRect PanelRect(int index) const { return panelRects_.at(static_cast<std::size_t>(index)); }
+    CBitmapBtn* Button(int index) const { return buttons_.at(static_cast<std::size_t>(index)); }
+
+    // 1 while the whole skin shows; written by the main window.
+    int expanded = 1;
+    // How far the skin moves up while collapsed.
+    int collapseOffset = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+    const BitmapResources& resources_;
+
+private:
+    std::array<CBitmapBtn*, 4> buttons_{};
+    std::array<QString, 2> panelTexts_;
+    std::array<QRect, 2> panelRects_;
+    QPixmap skin_;
+    QFont panelFont_;
+    bool panelFontSet_ = false;
+};
+
+} // namespace tabrovo

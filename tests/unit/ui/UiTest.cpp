@@ -1,0 +1,106 @@
+#include "ProgramBitmaps.h"
+#include "platform/png/EmbeddedBitmapResources.h"
+#include "ui/CBitmapBtn.h"
+#include "ui/CSkinDialog.h"
+#include "ui/ResourceImages.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace tabrovo {
+namespace {
+
+class UiTest : public ::testing::Test {
+protected:
+    // The pixel a picture resource has at (x, y).
+    QRgb PicturePixel(int id, int x, int y) const {
+        return ToQImage(*resources_.LoadBitmap(id)).pixel(x, y);
+    }
+    EmbeddedBitmapResources resources_{ProgramBitmaps()};
+};
+
+TEST_F(UiTest, BitmapButtonShowsTheLookOfItsState) {
+    QWidget parent;
+    CBitmapBtn button(resources_, &parent);
+    button.resize(96, 28);
+    button.LoadBitmaps(56, 54, 55, 57);
+    const auto shown = [&] { return button.grab().toImage().pixel(48, 5); };
+    EXPECT_EQ(button.CurrentLook(), CBitmapBtn::Look::Normal);
+    EXPECT_EQ(shown(), PicturePixel(56, 48, 5));
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_TRUE(button.Hover());
+    EXPECT_EQ(shown(), PicturePixel(54, 48, 5));
+
+    button.setDown(true);
+    EXPECT_EQ(button.CurrentLook(), CBitmapBtn::Look::Pressed);
+    EXPECT_EQ(shown(), PicturePixel(55, 48, 5));
+    button.setDown(false);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&button, &leave);
+    button.setEnabled(false);
+    EXPECT_EQ(button.CurrentLook(), CBitmapBtn::Look::Disabled);
+    EXPECT_EQ(shown(), PicturePixel(57, 48, 5));
+
+    // New pictures forget the hover.
+    QApplication::sendEvent(&button, &enter);
+    button.LoadBitmaps(70, 71, 72, 73);
+    EXPECT_FALSE(button.Hover());
+    EXPECT_EQ(button.cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(button.focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(UiTest, SkinDialogPaintsItsSkinAndPanelTexts) {
+    CSkinDialog dialog(577, resources_);
+    dialog.resize(227, 328);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.PanelRect(0), QRect(QPoint(9, 308), QPoint(166, 325)));
+    EXPECT_EQ(dialog.PanelRect(1), QRect(QPoint(158, 308), QPoint(226, 325)));
+    EXPECT_TRUE(dialog.SetPanelText(0, "Game Not Found", true));
+    EXPECT_TRUE(dialog.SetPanelText(1, "00:01:02", false));
+    EXPECT_FALSE(dialog.SetPanelText(2, "x", true));
+    EXPECT_FALSE(dialog.SetPanelText(-1, "x", true));
+    EXPECT_EQ(dialog.PanelText(0), "Game Not Found");
+
+    const QImage skin = ToQImage(*resources_.LoadBitmap(577));
+    QImage shown = dialog.grab().toImage();
+    EXPECT_EQ(shown.pixel(200, 120), skin.pixel(200, 120));
+    // Some of the status text is drawn in its yellow.
+    int yellow = 0;
+    for (int y = 308; y < 326; ++y) {
+        for (int x = 9; x < 150; ++x) {
+            yellow += shown.pixel(x, y) == qRgb(216, 226, 0) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(yellow, 10);
+
+    // Collapsed, the window shows the skin's lower part.
+    dialog.expanded = 0;
+    dialog.collapseOffset = 234;
+    dialog.resize(227, 328 - 234);
+    QApplication::processEvents();
+    shown = dialog.grab().toImage();
+    EXPECT_EQ(shown.pixel(200, 60), skin.pixel(200, 60 + 234));
+    EXPECT_EQ(dialog.PanelRect(0).top(), 94 - 20);
+
+    EXPECT_EQ(dialog.Button(CSkinDialog::kStart)->objectName(), "button1004");
+    EXPECT_EQ(dialog.Button(CSkinDialog::kCollapse)->objectName(), "button1013");
+}
+
+} // namespace
+} // namespace tabrovo
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
