@@ -1,0 +1,49 @@
+#include "ProgramBitmaps.h"
+#include "app/BoardView.h"
+#include "board/KessalyBoard.h"
+#include "platform/fake/FakeDesktop.h"
+#include "platform/png/EmbeddedBitmapResources.h"
+#include "platform/png/PngCodec.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace tabrovo {
+namespace {
+
+TEST(BoardViewWidgetTest, ShowsTheBoardsPaintInOnePiece) {
+    FakeDesktop desktop;
+    const EmbeddedBitmapResources resources(ProgramBitmaps());
+    CKessalyBoard board(BoardPlatform{desktop, desktop, desktop, desktop, resources});
+    BoardView view(board, nullptr);
+    view.resize(227, 230);
+    const QImage shown = view.grab().toImage();
+    const auto golden = LoadPngFile(std::string(TABROVO_FIXTURE_DIR) + "/board-view/empty.png");
+    ASSERT_TRUE(golden);
+    ASSERT_EQ(shown.width(), golden->Width());
+    ASSERT_EQ(shown.height(), golden->Height());
+    int different = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb pixel = shown.pixel(x, y);
+            different +=
+                MakeColorRef(qRed(pixel), qGreen(pixel), qBlue(pixel)) != golden->GetPixel(x, y);
+        }
+    }
+    EXPECT_EQ(different, 0);
+}
+
+TEST(BoardViewWidgetTest, WindowSizeByScreenDensity) {
+    const Size skin{227, 328};
+    EXPECT_FALSE(ScaledWindowSize(96, skin));
+    EXPECT_FALSE(ScaledWindowSize(72, skin));
+    const std::pair<int, Size> cases[] = {
+        {120, {233, 387}}, {121, {233, 396}}, {144, {233, 396}}, {145, {233, 455}}};
+    for (const auto& [dpi, size] : cases) {
+        EXPECT_EQ(ScaledWindowSize(dpi, skin), size) << dpi;
+    }
+}
+
+} // namespace
+} // namespace tabrovo
