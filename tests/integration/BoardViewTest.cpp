@@ -8,7 +8,6 @@
 #include "platform/png/PngCodec.h"
 #include "ui/QtCanvas.h"
 
-#include <QApplication>
 #include <cstdlib>
 #include <string>
 
@@ -106,7 +105,7 @@ TEST_F(BoardViewTest, SpecialScreenPictureWithItsMarker) {
     board_.specialShown = true;
     board_.specialPicture.LoadFromResource(5207, resources_);
     board_.hintVisible = true;
-    ExpectGolden(Paint(), "special");
+    ExpectGolden(Paint(), "button-picture");
 }
 
 TEST_F(BoardViewTest, BeforeAnyReadingOnlyBackgroundAndStatistics) {
@@ -123,12 +122,3 @@ TEST_F(BoardViewTest, BeforeAnyReadingOnlyBackgroundAndStatistics) {
 
 } // namespace
 } // namespace tabrovo
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -208,13 +208,3 @@ TEST_F(OptionsDialogTest, OutOfRangeValuesShowNoSelectionAndSaveMinusOne) {
 
 } // namespace
 } // namespace tabrovo
-
-int main(int argc, char** argv) {
-    // Widgets without a display: Qt's own offscreen platform.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -95,12 +95,3 @@ TEST_F(UiTest, SkinDialogPaintsItsSkinAndPanelTexts) {
 
 } // namespace
 } // namespace tabrovo
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
