@@ -7,17 +7,42 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace tabrovo {
+
+class CSkinDialog::SkinClient final : public QWidget {
+public:
+    explicit SkinClient(CSkinDialog& dialog) : QWidget(&dialog), dialog_(dialog) {
+        setObjectName(QStringLiteral("skinClient"));
+        // The skin covers every pixel.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        dialog_.PaintClient(painter);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        dialog_.PlacePanels(event->size().width(), event->size().height());
+    }
+
+private:
+    CSkinDialog& dialog_;
+};
 
 CSkinDialog::CSkinDialog(int skinId, const BitmapResources& resources, QWidget* parent)
     : QDialog(parent), resources_(resources) {
+    client_ = new SkinClient(*this);
     const auto skin = resources.LoadBitmap(skinId);
     if (skin) {
         skin_ = QPixmap::fromImage(ToQImage(*skin));
     }
     const int ids[4] = {1004, 1012, 1011, 1013};
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
-        buttons_[i] = new CBitmapBtn(resources, this);
+        buttons_[i] = new CBitmapBtn(resources, client_);
         buttons_[i]->setObjectName(QStringLiteral("button%1").arg(ids[i]));
         buttons_[i]->resize(96, 28);
     }
@@ -35,7 +60,7 @@ bool CSkinDialog::SetPanelText(int index, const QString& text, bool redraw) {
     }
     panelTexts_[static_cast<std::size_t>(index)] = text;
     if (redraw) {
-        update(panelRects_[static_cast<std::size_t>(index)]);
+        client_->update(panelRects_[static_cast<std::size_t>(index)]);
     }
     return true;
 }
@@ -46,10 +71,37 @@ void CSkinDialog::SetPanelFont(const std::string& face, int points, bool bold, b
     panelFontSet_ = true;
 }
 
+void CSkinDialog::SetMenuBar(QMenuBar* menuBar) {
+    const QSize client = client_->size();
+    menuBar_ = menuBar;
+    menuBar_->setParent(this);
+    menuBar_->show();
+    ResizeClient(client.width(), client.height());
+}
+
+int CSkinDialog::MenuBarHeight() const {
+    return menuBar_ != nullptr ? menuBar_->sizeHint().height() : 0;
+}
+
+void CSkinDialog::ResizeClient(int width, int height) {
+    ResizeWindow(width, height + MenuBarHeight());
+}
+
+void CSkinDialog::ResizeWindow(int width, int height) {
+    // The skin does not stretch: the user cannot resize the window, only the program.
+    setFixedSize(width, height);
+}
+
 void CSkinDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    const int width = event->size().width();
-    const int height = event->size().height();
+    const int top = MenuBarHeight();
+    if (menuBar_ != nullptr) {
+        menuBar_->setGeometry(0, 0, event->size().width(), top);
+    }
+    client_->setGeometry(0, top, event->size().width(), std::max(0, event->size().height() - top));
+}
+
+void CSkinDialog::PlacePanels(int width, int height) {
     if (height <= 0) {
         return;
     }
@@ -57,10 +109,10 @@ void CSkinDialog::resizeEvent(QResizeEvent* event) {
     panelRects_[1] = QRect(QPoint(158, height - 20), QPoint(width - 1, height - 2 - 1));
 }
 
-void CSkinDialog::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void CSkinDialog::PaintClient(QPainter& painter) {
     const int top = expanded ? 0 : collapseOffset;
-    painter.drawPixmap(0, 0, skin_, 0, top, width(), height());
+    painter.fillRect(client_->rect(), Qt::black);
+    painter.drawPixmap(0, 0, skin_, 0, top, client_->width(), client_->height());
     if (!panelFontSet_) {
         SetPanelFont("Arial", 10, false, false);
     }

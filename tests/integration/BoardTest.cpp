@@ -1,15 +1,14 @@
 // The board's whole reading and playing cycle on the fake desktop, with practice-table
 // scenes as the browser window's contents.
 
+#include "FakeTable.h"
 #include "ProgramBitmaps.h"
 #include "board/KessalyBoard.h"
 #include "board/StringTable.h"
 #include "platform/fake/FakeDesktop.h"
 #include "platform/png/EmbeddedBitmapResources.h"
-#include "platform/png/PngCodec.h"
 #include "screen/Regions.h"
 
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -20,9 +19,6 @@ namespace tabrovo {
 namespace {
 
 using Event = FakeDesktop::InputEvent;
-constexpr int kBorder = 4;
-constexpr int kTitleBar = 24;
-constexpr Point kWindowCorner{100, 50};
 
 // The program's bitmaps, some of them replaced for a test.
 class LayeredResources final : public BitmapResources {
@@ -34,20 +30,6 @@ public:
     std::map<int, Bitmap> overrides;
     EmbeddedBitmapResources embedded{ProgramBitmaps()};
 };
-
-struct Scene {
-    Bitmap page;
-    nlohmann::json truth;
-};
-
-Scene LoadScene(const std::string& name) {
-    const std::string base = std::string(TABROVO_FIXTURE_DIR) + "/practice-table/" + name;
-    Scene scene;
-    scene.page = LoadPngFile(base + ".png").value_or(Bitmap{});
-    std::ifstream json(base + ".json");
-    scene.truth = nlohmann::json::parse(json);
-    return scene;
-}
 
 std::string CardName(const Card& card) {
     if (card.rank == Rank::kFaceDown) {
@@ -69,32 +51,16 @@ std::vector<std::string> Names(const CardSet& hand) {
 class BoardTest : public ::testing::Test {
 protected:
     void Show(const std::string& name) {
-        scene_ = LoadScene(name);
+        scene_ = LoadTableScene(name);
         ASSERT_FALSE(scene_.page.IsEmpty()) << name;
-        Bitmap framed(scene_.page.Width() + 2 * kBorder, scene_.page.Height() + kTitleBar + kBorder,
-                      0x505050);
-        for (int y = 0; y < scene_.page.Height(); ++y) {
-            for (int x = 0; x < scene_.page.Width(); ++x) {
-                framed.SetPixel(x + kBorder, y + kTitleBar, scene_.page.GetPixel(x, y));
-            }
-        }
-        if (window_ == kNoWindow) {
-            FakeDesktop::Window window;
-            window.className = "Chromium";
-            window.title = "Lumora - Kessaly";
-            window.rect = {kWindowCorner.x, kWindowCorner.y, kWindowCorner.x + framed.Width(),
-                           kWindowCorner.y + framed.Height()};
-            window.content = framed;
-            window_ = desktop_.AddWindow(window);
-        } else {
-            desktop_.At(window_).content = framed;
-        }
+        game_.Show(scene_.page);
+        window_ = game_.Handle();
     }
     // The screen point of a click point of the game (click (0, 0) = origin - (30, 72)).
     Point ClickPoint(int x, int y) const {
         const auto& origin = scene_.truth["origin"];
-        return {kWindowCorner.x + kBorder + origin[0].get<int>() - 30 + x,
-                kWindowCorner.y + kTitleBar + origin[1].get<int>() - 72 + y};
+        return game_.PageToScreen(
+            {origin[0].get<int>() - 30 + x, origin[1].get<int>() - 72 + y});
     }
     std::vector<Event> Buttons() const {
         std::vector<Event> buttons;
@@ -111,8 +77,9 @@ protected:
     FakeDesktop desktop_;
     LayeredResources resources_;
     CKessalyBoard board_{BoardPlatform{desktop_, desktop_, desktop_, desktop_, resources_}};
+    FakeGameWindow game_{desktop_};
     WindowHandle window_ = kNoWindow;
-    Scene scene_;
+    TableScene scene_;
 };
 
 TEST_F(BoardTest, ReadsEveryTableAsThePageShowedIt) {
@@ -301,7 +268,7 @@ TEST_F(BoardTest, ScoresAreCountedOnceAndTheNextGameStarted) {
     board_.scoreCounted = false;
     EXPECT_FALSE(Cycle());
     EXPECT_EQ(board_.gamesCounted, 2);
-    EXPECT_EQ(board_.tokensTotal, score + LoadScene("score-low").truth["score"].get<int>());
+    EXPECT_EQ(board_.tokensTotal, score + LoadTableScene("score-low").truth["score"].get<int>());
     EXPECT_EQ(Buttons().back().point, ClickPoint(298, 329));
 }
 
@@ -344,7 +311,7 @@ TEST_F(BoardTest, EndPanelTokensAreCountedAndItsButtonPressedWhileAutoPlaying) {
 TEST_F(BoardTest, LostWindowGivesGameNotFoundAndNoClick) {
     Show("playing");
     ASSERT_TRUE(Cycle());
-    desktop_.RemoveWindow(window_);
+    game_.Close();
     board_.performMoves = true;
     desktop_.ClearEvents();
     EXPECT_FALSE(Cycle());
@@ -386,20 +353,8 @@ TEST_F(BoardTest, CardsTwentyColumnsApartAtMost) {
             scene_.page.SetPixel(image.x + 219 + x, image.y + 122 + y, king.GetPixel(x, y));
         }
     }
-    Bitmap framed(scene_.page.Width() + 2 * kBorder, scene_.page.Height() + kTitleBar + kBorder,
-                  0x505050);
-    for (int y = 0; y < scene_.page.Height(); ++y) {
-        for (int x = 0; x < scene_.page.Width(); ++x) {
-            framed.SetPixel(x + kBorder, y + kTitleBar, scene_.page.GetPixel(x, y));
-        }
-    }
-    FakeDesktop::Window window;
-    window.className = "Chromium";
-    window.title = "Lumora - Kessaly";
-    window.content = framed;
-    window.rect = {kWindowCorner.x, kWindowCorner.y, kWindowCorner.x + framed.Width(),
-                   kWindowCorner.y + framed.Height()};
-    window_ = desktop_.AddWindow(window);
+    game_.Show(scene_.page);
+    window_ = game_.Handle();
     ASSERT_TRUE(Cycle());
     ASSERT_EQ(board_.player.GetCount(), 1);
     EXPECT_EQ(CardName(board_.player.GetAt(0)), scene_.truth["player"][0].get<std::string>());

@@ -1,0 +1,593 @@
+#include "app/CKessalyDlg.h"
+
+#include "board/StringTable.h"
+#include "config/CConfig.h"
+#include "app/COptionsDlg.h"
+#include "ui/Menus.h"
+#include "ui/ResourceImages.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
+#include <chrono>
+#include <cstdio>
+
+namespace tabrovo {
+
+namespace {
+
+constexpr int kSkinId = 577;
+constexpr int kIconId = 128;
+constexpr int kAboutStringId = 101;
+constexpr int kTooltipStringId = 107;
+constexpr int kTrayIconId = MenuId::kTrayMenu;
+constexpr int kStartCommand = 1004;
+constexpr int kShowHintCommand = 1011;
+constexpr int kPlayHintCommand = 1012;
+constexpr int kCollapseCommand = 1013;
+constexpr const char* kCaption = "Tabrovo 2.3 - Lumora Version";
+constexpr const char* kWindowSection = "WINDOW";
+constexpr const char* kExpandedKey = "EXPANDED";
+// A user holding the mouse button this still for this long stops auto-play.
+constexpr float kHoldRadius = 15.0F;
+constexpr std::uint64_t kHoldStopMs = 3000;
+
+// The wait cursor for as long as the object lives.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+QString Text(int stringId) {
+    return QString::fromStdString(LoadString(stringId));
+}
+
+int ScreenDpi() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return 96;
+    }
+    return (static_cast<int>(screen->logicalDotsPerInchX()) +
+            static_cast<int>(screen->logicalDotsPerInchY())) /
+           2;
+}
+
+} // namespace
+
+std::optional<std::int64_t> PlayTimeLimitSeconds(int playTime) {
+    static constexpr int kHours[] = {0, 1, 2, 4, 8, 16, 24};
+    if (playTime <= 0 || playTime > 6) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(kHours[playTime]) * 3600;
+}
+
+std::string FormatClock(std::int64_t elapsedSeconds) {
+    const std::int64_t ofDay = ((elapsedSeconds % 86400) + 86400) % 86400;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(ofDay / 3600),
+                  static_cast<int>(ofDay / 60 % 60), static_cast<int>(ofDay % 60));
+    return text;
+}
+
+CKessalyDlg::CKessalyDlg(const AppPlatform& platform, std::unique_ptr<SystemTray> tray,
+                         const BoardFactory& makeBoard, QWidget* parent)
+    : CSkinDialog(kSkinId, platform.board.resources, parent),
+      platform_(platform),
+      tray_(std::move(tray)),
+      icon_(ResourceIcon(platform.board.resources, kIconId)),
+      board_(makeBoard ? makeBoard(platform.board)
+                       : std::make_unique<CKessalyBoard>(platform.board)),
+      mouse_(platform.board.input, platform.board.windows, platform.board.clock,
+             static_cast<std::uint32_t>(platform.board.clock.TickMs())) {
+    options_.LoadOptions(CConfig(platform_.iniPath));
+    setWindowTitle(kCaption);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    const auto skin = platform.board.resources.LoadBitmap(kSkinId);
+    const Size skinSize = skin ? Size{skin->Width(), skin->Height()} : Size{227, 328};
+    BuildMenuBar();
+    ResizeClient(skinSize.width, skinSize.height);
+
+    view_ = new BoardView(*board_, Client());
+    view_->setObjectName(QStringLiteral("control1000"));
+    view_->setGeometry(0, 0, skinSize.width, 230);
+    view_->lower();
+    // The board may ask for a repaint from the worker; the view repaints on this thread. The
+    // board and its worker end before the view does (see the destructor).
+    board_->onRepaintRequest = [view = view_] {
+        QMetaObject::invokeMethod(view, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    };
+    tickerPlace_ = new QWidget(Client());
+    tickerPlace_->setObjectName(QStringLiteral("control1061"));
+    tickerPlace_->hide();
+
+    const std::pair<int, int> commands[] = {{kStart, kStartCommand},
+                                            {kPlayHint, kPlayHintCommand},
+                                            {kShowHint, kShowHintCommand},
+                                            {kCollapse, kCollapseCommand}};
+    for (const auto& [button, command] : commands) {
+        connect(Button(button), &QAbstractButton::clicked, this,
+                [this, id = command] { OnCommand(id); });
+    }
+    Button(kStart)->setText("Start");
+    Button(kPlayHint)->setText("Play Hint");
+    Button(kShowHint)->setText("Show Hint");
+    Button(kCollapse)->setText("Collapse");
+    tray_->onCommand = [this](int command) { OnCommand(command); };
+    tray_->onBringToFront = [this] {
+        raise();
+        activateWindow();
+    };
+}
+
+CKessalyDlg::~CKessalyDlg() {
+    KillAllTimers();
+    // The board goes first: its end stops a running worker, which may still ask the view to
+    // repaint until then.
+    board_.reset();
+}
+
+void CKessalyDlg::BuildMenuBar() {
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("menu128"));
+    for (const MenuPopup& popup : LoadMenu(MenuId::kMainMenu)) {
+        QMenu* menu = bar->addMenu(popup.title);
+        AddMenuEntries(*menu, popup.entries);
+    }
+    connect(bar, &QMenuBar::triggered, this, [this](QAction* action) {
+        if (const int command = CommandOf(action); command != 0) {
+            OnCommand(command);
+        }
+    });
+    SetMenuBar(bar);
+}
+
+bool CKessalyDlg::OnInitDialog() {
+    setWindowIcon(icon_);
+    board_->Screen().SetOwnMainWindow(static_cast<WindowHandle>(winId()));
+
+    const int places[4][2] = {{120, 236}, {12, 270}, {12, 236}, {120, 270}};
+    for (int i = 0; i < 4; ++i) {
+        Button(i)->setGeometry(places[i][0], places[i][1], 96, 28);
+        Button(i)->update();
+    }
+
+    const int dpi = platform_.dpi ? platform_.dpi() : ScreenDpi();
+    const auto skin = platform_.board.resources.LoadBitmap(kSkinId);
+    if (skin) {
+        if (const auto scaled = ScaledWindowSize(dpi, {skin->Width(), skin->Height()})) {
+            ResizeWindow(scaled->width, scaled->height);
+            raise();
+        }
+    }
+
+    playing_ = false;
+    expanded = 1;
+
+    tray_->Create(Text(kTooltipStringId), icon_, kTrayIconId);
+    tray_->SetDefaultMenuItem(CommandId::kRestore, false);
+    tray_->HideIcon();
+
+    ApplyOptions(true);
+
+    board_->CheckGameWindow();
+    SetPanelText(0, QString::fromStdString(board_->GetStatusText()), true);
+
+    SetTimer(kMonitorTimer, 900);
+    SetTimer(kForegroundTimer, 5000);
+
+    Button(kStart)->setEnabled(false);
+    Button(kShowHint)->setEnabled(false);
+    Button(kPlayHint)->setEnabled(false);
+
+    const QSize client = Client()->size();
+    tickerPlace_->setGeometry(client.width() - 85, client.height() - 18, 83, 14);
+    return true;
+}
+
+void CKessalyDlg::ApplyOptions(bool atStartup) {
+    raise();
+    activateWindow();
+
+    const bool onTop = options_.AlwaysOnTop != 0;
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
+        const bool shown = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        if (shown) {
+            show();
+        }
+    }
+
+    if (atStartup && options_.PlaySoundStartup2 != 0 && !options_.SoundFile.empty()) {
+        platform_.sound.PlayAsync(ResolvePath(GetProgramDirectory(), options_.SoundFile));
+    }
+
+    board_->alwaysPlayAgain = options_.AlwaysPlayAgain != 0;
+    if (options_.PlaySpeed < 200) {
+        options_.PlaySpeed = 200;
+    }
+    {
+        const std::lock_guard guard(board_->lock);
+        board_->sideBetChoice = options_.nPredict;
+        board_->betValueChoice = options_.bMeldImmediately;
+        board_->cardCount = options_.CardCount != 0;
+        board_->splitAAOnly = options_.SplitAAOnly != 0;
+        board_->buyInsurance = options_.BuyInsurance != 0;
+    }
+
+    if (options_.AlwaysHint != 0) {
+        OnShowHint();
+    } else {
+        board_->hintVisible = false;
+    }
+    RefreshView();
+
+    if (options_.MinimizeToTray != 0) {
+        tray_->ShowIcon();
+    } else if (isVisible()) {
+        tray_->HideIcon();
+    }
+    board_->hintVisible = options_.AlwaysHint != 0;
+}
+
+void CKessalyDlg::RefreshView() {
+    if (view_ != nullptr) {
+        view_->repaint();
+        view_->update();
+    }
+    ShowStatus();
+}
+
+void CKessalyDlg::ShowStatus() {
+    SetPanelText(0, QString::fromStdString(board_->GetStatusText()), true);
+}
+
+void CKessalyDlg::SetTimer(int id, int milliseconds) {
+    QTimer*& timer = timers_[id];
+    if (timer == nullptr) {
+        timer = new QTimer(this);
+        timer->setObjectName(QStringLiteral("timer%1").arg(id));
+        connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
+    }
+    timer->start(std::max(0, milliseconds));
+}
+
+void CKessalyDlg::KillTimer(int id) {
+    const auto found = timers_.find(id);
+    if (found != timers_.end()) {
+        found->second->stop();
+    }
+}
+
+void CKessalyDlg::KillAllTimers() {
+    for (auto& [id, timer] : timers_) {
+        timer->stop();
+    }
+}
+
+std::optional<int> CKessalyDlg::TimerInterval(int id) const {
+    const auto found = timers_.find(id);
+    if (found == timers_.end() || !found->second->isActive()) {
+        return std::nullopt;
+    }
+    return found->second->interval();
+}
+
+void CKessalyDlg::OnTimer(int id) {
+    switch (id) {
+    case kMonitorTimer:
+        MonitorTick();
+        break;
+    case kForegroundTimer:
+        ForegroundKeeper();
+        break;
+    case kSupervisorTimer:
+        Supervisor();
+        break;
+    case kClockTimer:
+        AutoPlayClock();
+        break;
+    case kRereadTimer:
+        RereadTick();
+        break;
+    case kHintTimer:
+        HintTimeout();
+        break;
+    default:
+        break;
+    }
+}
+
+void CKessalyDlg::OnCommand(int id) {
+    switch (id) {
+    case kStartCommand:
+        OnStartStop();
+        return;
+    case kShowHintCommand:
+        OnShowHint();
+        return;
+    case kPlayHintCommand:
+        OnPlayHint();
+        return;
+    case kCollapseCommand:
+        OnCollapseExpand();
+        return;
+    case CommandId::kRestore:
+        OnRestore();
+        return;
+    case CommandId::kExit:
+        close();
+        return;
+    case CommandId::kProgramOptions:
+        RunOptionsDialog(options_, platform_.iniPath, platform_.sound,
+                         platform_.board.resources, this, [this] { ApplyOptions(false); });
+        return;
+    default:
+        return;
+    }
+}
+
+void CKessalyDlg::MonitorTick() {
+    const bool haveGame = board_->gameWindow != kNoWindow;
+    Button(kStart)->setEnabled(haveGame || playing_);
+    Button(kShowHint)->setEnabled(haveGame && !playing_ && expanded != 0);
+    Button(kPlayHint)->setEnabled(haveGame && !playing_);
+
+    if (!board_->autoPlaying) {
+        if (!board_->CheckGameWindow()) {
+            ShowStatus();
+            return;
+        }
+        const std::uint64_t since = platform_.board.clock.TickMs() - board_->lastActionTick;
+        const std::uint64_t quiet =
+            static_cast<std::uint64_t>(std::max(board_->postActionDelay.load(), 900));
+        if (since > quiet) {
+            board_->RememberAdvice();
+            board_->performMoves = false;
+            if (board_->RunCycle(ReadFirst::Yes) && options_.AlwaysHint != 0) {
+                if (!board_->IsAdviceUnchanged()) {
+                    board_->hintVisible = true;
+                    SetTimer(kHintTimer, board_->postActionDelay + 2000);
+                }
+                RefreshView();
+            }
+        }
+    }
+    RefreshView();
+}
+
+void CKessalyDlg::ForegroundKeeper() {
+    const WindowHandle last = board_->lastGameWindow;
+    if (board_->autoPlaying && board_->IsInputFree() && last != kNoWindow &&
+        platform_.board.windows.IsWindow(last)) {
+        platform_.board.windows.BringToTop(last);
+    }
+}
+
+bool CKessalyDlg::GameWindowShowing() const {
+    const WindowHandle last = board_->lastGameWindow;
+    const WindowSystem& windows = platform_.board.windows;
+    return last != kNoWindow && windows.IsWindow(last) && windows.IsVisible(last) &&
+           !windows.IsMinimised(last);
+}
+
+void CKessalyDlg::Supervisor() {
+    const int steps = board_->stepCounter.exchange(0);
+    if (steps != 0) {
+        RefreshView();
+        if (board_->gameEnded && options_.AlwaysPlayAgain == 0) {
+            OnStartStop();
+            board_->gameEnded = false;
+        } else if (GameWindowShowing()) {
+            const std::uint64_t now = platform_.board.clock.TickMs();
+            if (!lastCursorMoveMs_) {
+                lastCursorMoveMs_ = now;
+            }
+            if (mouse_.IsMouseButtonDown(MouseButton::Primary)) {
+                const Point cursor = platform_.board.input.PointerPosition().value_or(lastCursor_);
+                if (PointDistance(cursor.x, cursor.y, lastCursor_.x, lastCursor_.y) > kHoldRadius) {
+                    lastCursor_ = cursor;
+                    lastCursorMoveMs_ = now;
+                }
+                if (now - *lastCursorMoveMs_ >= kHoldStopMs) {
+                    OnStartStop();
+                    board_->gameEnded = false;
+                }
+            } else {
+                lastCursorMoveMs_ = now;
+            }
+        } else {
+            OnStartStop();
+            board_->gameEnded = false;
+        }
+    }
+    ShowStatus();
+}
+
+void CKessalyDlg::AutoPlayClock() {
+    const std::uint64_t now = platform_.board.clock.TickMs();
+    const std::int64_t elapsedMs = static_cast<std::int64_t>(now - autoPlayStartMs_);
+    SetPanelText(1, QString::fromStdString(FormatClock(elapsedMs / 1000)), true);
+    const auto limit = PlayTimeLimitSeconds(options_.PlayTime);
+    // The limit counts as reached within half a second of it.
+    if (limit && elapsedMs + 500 >= *limit * 1000 && playing_) {
+        OnStartStop();
+    }
+}
+
+void CKessalyDlg::OnStartStop() {
+    if (playing_) {
+        StopAutoPlay();
+    } else {
+        StartAutoPlay();
+    }
+}
+
+void CKessalyDlg::StartAutoPlay() {
+    if (board_->gameWindow == kNoWindow || !board_->IsInputFree()) {
+        return;
+    }
+    const WaitCursor wait;
+    Button(kShowHint)->setEnabled(false);
+    Button(kPlayHint)->setEnabled(false);
+    // Whole seconds, as the clock shows them.
+    const std::uint64_t now = platform_.board.clock.TickMs();
+    autoPlayStartMs_ = now - now % 1000;
+    board_->cycleHalfPeriod = static_cast<int>(options_.PlaySpeed * board_->speedFactor);
+    board_->autoPlaying = true;
+    // A re-read pending from a Play Hint would read on this thread while the worker reads.
+    KillTimer(kRereadTimer);
+    SetTimer(kSupervisorTimer, 200);
+    SetTimer(kClockTimer, 1000);
+    AutoPlayClock();
+    Supervisor();
+    Button(kStart)->setEnabled(false);
+    board_->StartAutoPlay();
+    SetStartFace(true);
+    Button(kStart)->setEnabled(true);
+    playing_ = true;
+}
+
+void CKessalyDlg::StopAutoPlay() {
+    const WaitCursor wait;
+    KillTimer(kSupervisorTimer);
+    KillTimer(kClockTimer);
+    KillTimer(kRereadTimer);
+    board_->autoPlaying = false;
+    Button(kStart)->setEnabled(false);
+    board_->StopAutoPlay(CounterReset::Yes);
+    Button(kStart)->setEnabled(true);
+    SetStartFace(false);
+    Button(kShowHint)->setEnabled(true);
+    Button(kPlayHint)->setEnabled(true);
+    SetPanelText(0, Text(StringId::kMonitoringGame), true);
+    playing_ = false;
+}
+
+void CKessalyDlg::SetStartFace(bool stop) {
+    CBitmapBtn* button = Button(kStart);
+    if (stop) {
+        button->LoadBitmaps(70, 71, 72, 73);
+        button->setText("Stop");
+    } else {
+        button->LoadBitmaps(56, 54, 55, 57);
+        button->setText("Start");
+    }
+}
+
+void CKessalyDlg::OnShowHint() {
+    hintRetries_ = 0;
+    board_->hintVisible = true;
+    board_->performMoves = false;
+    // During auto-play the worker reads; a second reading here would only be refused.
+    const bool read = !board_->autoPlaying && board_->RunCycle(ReadFirst::Yes);
+    RefreshView();
+    if (!read) {
+        ShowStatus();
+    }
+    SetTimer(kHintTimer, board_->postActionDelay + 2000);
+}
+
+void CKessalyDlg::HintTimeout() {
+    if (options_.AlwaysHint == 0) {
+        board_->hintVisible = false;
+        RefreshView();
+    }
+    KillTimer(kHintTimer);
+}
+
+void CKessalyDlg::OnPlayHint() {
+    if (!board_->tableRecognised) {
+        board_->gameWindow = kNoWindow;
+    }
+    hintRetries_ = 0;
+    board_->performMoves = true;
+    if (board_->RunCycle(ReadFirst::Yes)) {
+        if (options_.AlwaysHint == 0) {
+            board_->ClearAdvice();
+        }
+        RefreshView();
+        SetTimer(kRereadTimer, board_->postActionDelay + 600);
+    } else {
+        ShowStatus();
+    }
+}
+
+void CKessalyDlg::RereadTick() {
+    if (board_->ReadTable()) {
+        RefreshView();
+    }
+    KillTimer(kRereadTimer);
+    ShowStatus();
+    if (!board_->tableRecognised) {
+        ++hintRetries_;
+        if (hintRetries_ <= 10) {
+            SetTimer(kRereadTimer, 300);
+        }
+        ShowStatus();
+        return;
+    }
+    if (options_.AlwaysHint != 0 && !(board_->gameEnded && board_->autoPlaying)) {
+        OnShowHint();
+    }
+}
+
+void CKessalyDlg::OnCollapseExpand() {
+    collapseOffset = kCollapseHeight;
+    const bool collapse = expanded == 1;
+    const int shift = collapse ? -kCollapseHeight : kCollapseHeight;
+    view_->setVisible(!collapse);
+    for (const int i : {kStart, kShowHint, kPlayHint, kCollapse}) {
+        Button(i)->move(Button(i)->pos() + QPoint(0, shift));
+        Button(i)->update();
+    }
+    ResizeWindow(width(), height() + shift);
+    CBitmapBtn* button = Button(kCollapse);
+    if (collapse) {
+        button->setText("Expand");
+        button->LoadBitmaps(64, 62, 63, 65);
+        expanded = 0;
+    } else {
+        button->setText("Collapse");
+        button->LoadBitmaps(60, 58, 59, 61);
+        expanded = 1;
+    }
+    CConfig(platform_.iniPath).WriteInt(kWindowSection, kExpandedKey, expanded);
+    Client()->update();
+}
+
+void CKessalyDlg::OnRestore() {
+    showNormal();
+    raise();
+    activateWindow();
+    if (options_.MinimizeToTray == 0 && isVisible()) {
+        tray_->HideIcon();
+    }
+}
+
+void CKessalyDlg::changeEvent(QEvent* event) {
+    CSkinDialog::changeEvent(event);
+    // Minimised with the tray option (and a tray to go to), the window hides and only the
+    // icon stays.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() &&
+        options_.MinimizeToTray != 0 && tray_->Enabled()) {
+        QTimer::singleShot(0, this, [this] {
+            hide();
+            tray_->ShowIcon();
+        });
+    }
+}
+
+void CKessalyDlg::done(int result) {
+    KillTimer(kMonitorTimer);
+    CSkinDialog::done(result);
+}
+
+} // namespace tabrovo

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "app/BoardView.h"
+#include "app/SoundPlayer.h"
+#include "board/KessalyBoard.h"
+#include "config/ProgramOptions.h"
+#include "screen/Mouse.h"
+#include "ui/CSkinDialog.h"
+#include "ui/CSystemTray.h"
+
+#include <QIcon>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QTimer;
+
+namespace tabrovo {
+
+// Everything the main window needs of the machine.
+struct AppPlatform {
+    BoardPlatform board;
+    SoundPlayer& sound;
+    // The settings file.
+    std::string iniPath;
+    // The screen's dots per inch; by default the primary screen's logical density.
+    std::function<int()> dpi;
+};
+
+using BoardFactory = std::function<std::unique_ptr<CKessalyBoard>(const BoardPlatform&)>;
+
+// The program's one window and its main loop: the board's view, two status panels, the
+// four picture buttons and the menu bar. Window timers drive everything on this thread;
+// during auto-play the board's worker does the clicking.
+class CKessalyDlg final : public CSkinDialog {
+    Q_OBJECT
+
+public:
+    // Timer ids.
+    static constexpr int kMonitorTimer = 4002;
+    static constexpr int kForegroundTimer = 5023;
+    static constexpr int kSupervisorTimer = 1000;
+    static constexpr int kClockTimer = 2000;
+    static constexpr int kRereadTimer = 3000;
+    static constexpr int kHintTimer = 4001;
+    // How far Collapse moves the buttons and shrinks the window.
+    static constexpr int kCollapseHeight = 234;
+
+    // Builds the board (by `makeBoard`, a plain CKessalyBoard when empty) and loads the
+    // options from the settings file.
+    CKessalyDlg(const AppPlatform& platform, std::unique_ptr<SystemTray> tray,
+                const BoardFactory& makeBoard = {}, QWidget* parent = nullptr);
+    ~CKessalyDlg() override;
+
+    // Sets the window up before it is first shown: places, menus, tray, options, the first
+    // look for the game and the two permanent timers.
+    bool OnInitDialog();
+    void ApplyOptions(bool atStartup);
+    void RefreshView();
+    void OnTimer(int id);
+    // A command of a button or a menu.
+    void OnCommand(int id);
+
+    // Commands.
+    void OnStartStop();
+    void OnShowHint();
+    void OnPlayHint();
+    void OnCollapseExpand();
+    void OnRestore();
+
+    // The interval of a running timer.
+    std::optional<int> TimerInterval(int id) const;
+
+    CKessalyBoard& GetBoard() { return *board_; }
+    ProgramOptions& Options() { return options_; }
+    SystemTray& Tray() { return *tray_; }
+    BoardView* View() const { return view_; }
+    bool Playing() const { return playing_; }
+    int HintRetries() const { return hintRetries_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void done(int result) override;
+
+private:
+    void SetTimer(int id, int milliseconds);
+    void KillTimer(int id);
+    void KillAllTimers();
+    void MonitorTick();
+    void ForegroundKeeper();
+    void Supervisor();
+    void AutoPlayClock();
+    void RereadTick();
+    void HintTimeout();
+    void StartAutoPlay();
+    void StopAutoPlay();
+    void SetStartFace(bool stop);
+    void BuildMenuBar();
+    void ShowStatus();
+    bool GameWindowShowing() const;
+
+    AppPlatform platform_;
+    std::unique_ptr<SystemTray> tray_;
+    int hintRetries_ = 0;
+    QIcon icon_;
+    std::unique_ptr<CKessalyBoard> board_;
+    bool playing_ = false;
+    // The clock's tick when auto-play started, in whole seconds.
+    std::uint64_t autoPlayStartMs_ = 0;
+    std::map<int, std::string> roomAddresses_;
+    ProgramOptions options_;
+
+    Mouse mouse_;
+    BoardView* view_ = nullptr;
+    QWidget* tickerPlace_ = nullptr;
+    std::map<int, QTimer*> timers_;
+    // The supervisor's watch on the user's hold of the mouse, for the whole run.
+    Point lastCursor_{0, 0};
+    std::optional<std::uint64_t> lastCursorMoveMs_;
+};
+
+// The play-time limit of the PlayTime choice in seconds; nothing for no limit.
+std::optional<std::int64_t> PlayTimeLimitSeconds(int playTime);
+
+// Elapsed seconds as a time of day, "%H:%M:%S"; the hours start again after a full day.
+std::string FormatClock(std::int64_t elapsedSeconds);
+
+} // namespace tabrovo

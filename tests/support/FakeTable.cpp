@@ -1,0 +1,44 @@
+#include "FakeTable.h"
+
+#include "platform/png/PngCodec.h"
+
+#include <fstream>
+
+namespace tabrovo {
+
+TableScene LoadTableScene(const std::string& name) {
+    const std::string base = std::string(TABROVO_FIXTURE_DIR) + "/practice-table/" + name;
+    TableScene scene;
+    scene.page = LoadPngFile(base + ".png").value_or(Bitmap{});
+    std::ifstream json(base + ".json");
+    scene.truth = nlohmann::json::parse(json, nullptr, false);
+    return scene;
+}
+
+void FakeGameWindow::Show(const Bitmap& page) {
+    Bitmap framed(page.Width() + 2 * kBorder, page.Height() + kTitleBar + kBorder, 0x505050);
+    for (int y = 0; y < page.Height(); ++y) {
+        for (int x = 0; x < page.Width(); ++x) {
+            framed.SetPixel(x + kBorder, y + kTitleBar, page.GetPixel(x, y));
+        }
+    }
+    if (window_ != kNoWindow) {
+        desktop_.At(window_).content = framed;
+        return;
+    }
+    FakeDesktop::Window window;
+    window.className = "Chromium";
+    window.title = "Lumora - Kessaly";
+    window.rect = {kCorner.x, kCorner.y, kCorner.x + framed.Width(), kCorner.y + framed.Height()};
+    window.content = framed;
+    window_ = desktop_.AddWindow(window);
+}
+
+void FakeGameWindow::Close() {
+    if (window_ != kNoWindow) {
+        desktop_.RemoveWindow(window_);
+        window_ = kNoWindow;
+    }
+}
+
+} // namespace tabrovo
