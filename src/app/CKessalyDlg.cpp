@@ -21,8 +21,6 @@ namespace {
 
 constexpr int kSkinId = 577;
 constexpr int kIconId = 128;
-constexpr int kAboutStringId = 101;
-constexpr int kTooltipStringId = 107;
 constexpr int kTrayIconId = MenuId::kTrayMenu;
 constexpr int kStartCommand = 1004;
 constexpr int kShowHintCommand = 1011;
@@ -171,7 +169,7 @@ bool CKessalyDlg::OnInitDialog() {
     playing_ = false;
     expanded = 1;
 
-    tray_->Create(Text(kTooltipStringId), icon_, kTrayIconId);
+    tray_->Create(Text(StringId::kTrayTooltip), icon_, kTrayIconId);
     tray_->SetDefaultMenuItem(CommandId::kRestore, false);
     tray_->HideIcon();
 

@@ -6,6 +6,8 @@ namespace tabrovo {
 
 std::string LoadString(int id) {
     static const std::map<int, std::string> table = {
+        {StringId::kAboutItem, "&About Tabrovo..."},
+        {StringId::kTrayTooltip, "Tabrovo"},
         {StringId::kGameNotFound, "Game Not Found"},
         {StringId::kPlaying, "Playing"},
         {StringId::kWaiting, " Waiting"},

@@ -6,6 +6,8 @@ namespace tabrovo {
 
 // The program's numbered texts.
 namespace StringId {
+inline constexpr int kAboutItem = 101;
+inline constexpr int kTrayTooltip = 107;
 inline constexpr int kGameNotFound = 503;
 inline constexpr int kPlaying = 504;
 inline constexpr int kWaiting = 505;

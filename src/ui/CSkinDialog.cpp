@@ -90,15 +90,21 @@ void CSkinDialog::ResizeClient(int width, int height) {
 void CSkinDialog::ResizeWindow(int width, int height) {
     // The skin does not stretch: the user cannot resize the window, only the program.
     setFixedSize(width, height);
+    // A window not shown yet hears of its size only when it shows; its parts are placed now.
+    PlaceChildren(width, height);
+}
+
+void CSkinDialog::PlaceChildren(int width, int height) {
+    const int top = MenuBarHeight();
+    if (menuBar_ != nullptr) {
+        menuBar_->setGeometry(0, 0, width, top);
+    }
+    client_->setGeometry(0, top, width, std::max(0, height - top));
 }
 
 void CSkinDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    const int top = MenuBarHeight();
-    if (menuBar_ != nullptr) {
-        menuBar_->setGeometry(0, 0, event->size().width(), top);
-    }
-    client_->setGeometry(0, top, event->size().width(), std::max(0, event->size().height() - top));
+    PlaceChildren(event->size().width(), event->size().height());
 }
 
 void CSkinDialog::PlacePanels(int width, int height) {

@@ -62,6 +62,7 @@ private:
     friend class SkinClient;
     void PaintClient(QPainter& painter);
     void PlacePanels(int width, int height);
+    void PlaceChildren(int width, int height);
 
     QWidget* client_ = nullptr;
     QMenuBar* menuBar_ = nullptr;

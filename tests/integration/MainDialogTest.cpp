@@ -1,0 +1,654 @@
+// The main window's logic on the fake desktop: its timers are driven by hand and its time by
+// a clock the test moves, so nothing here waits for real time to pass.
+
+#include "FakeTable.h"
+#include "ProgramBitmaps.h"
+#include "app/CKessalyDlg.h"
+#include "config/CConfig.h"
+#include "platform/png/EmbeddedBitmapResources.h"
+#include "ui/ResourceImages.h"
+
+#include <QApplication>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace tabrovo {
+namespace {
+
+namespace fs = std::filesystem;
+using Event = FakeDesktop::InputEvent;
+
+// Time that moves only when the test says so, safe to read from the worker. Sleeping yields
+// for a real moment without moving it.
+class TestClock final : public Clock {
+public:
+    std::uint64_t TickMs() const override { return now_.load(); }
+    void SleepMs(int) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+    void Advance(std::uint64_t milliseconds) { now_ += milliseconds; }
+
+private:
+    std::atomic<std::uint64_t> now_{10'000'000};
+};
+
+// A board whose auto-play worker stays inside its first cycle until told to stop, so that
+// the test alone decides when the worker made progress. Readings outside auto-play are the
+// real ones.
+class HeldWorkerBoard final : public CKessalyBoard {
+public:
+    using CKessalyBoard::CKessalyBoard;
+    bool RunCycle(ReadFirst readFirst) override {
+        if (!autoPlaying) {
+            return CKessalyBoard::RunCycle(readFirst);
+        }
+        while (!StopRequested()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+};
+
+class RecordingSound final : public SoundPlayer {
+public:
+    void PlayAsync(const std::string& path) override { played.push_back(path); }
+    std::vector<std::string> played;
+};
+
+class FakeTray final : public SystemTray {
+public:
+    bool Create(const QString& tip, const QIcon&, int iconId) override {
+        tooltip = tip;
+        id = iconId;
+        enabled = true;
+        hidden = false;
+        return true;
+    }
+    void ShowIcon() override { hidden = !enabled ? hidden : false; }
+    void HideIcon() override { hidden = !enabled ? hidden : true; }
+    void RemoveIcon() override { enabled = false; }
+    bool SetDefaultMenuItem(int item, bool byPosition) override {
+        defaultItem = item;
+        defaultByPosition = byPosition;
+        return true;
+    }
+    bool Enabled() const override { return enabled; }
+    bool Hidden() const override { return hidden; }
+
+    QString tooltip;
+    int id = 0;
+    bool enabled = false;
+    bool hidden = false;
+    int defaultItem = -1;
+    bool defaultByPosition = true;
+};
+
+class MainDialogTest : public ::testing::Test {
+protected:
+    MainDialogTest() {
+        directory_ = fs::temp_directory_path() /
+                     ("tabrovo-dialog-" + std::to_string(getpid()) + "-" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(directory_);
+        ini_ = (directory_ / "Kessaly.ini").string();
+    }
+    ~MainDialogTest() override {
+        dialog_.reset();
+        std::error_code ignored;
+        fs::remove_all(directory_, ignored);
+    }
+
+    void SetOption(const char* key, int value) { CConfig(ini_).WriteInt("OPTIONS", key, value); }
+
+    CKessalyDlg& Open(int dpi = 96) {
+        auto tray = std::make_unique<FakeTray>();
+        tray_ = tray.get();
+        const AppPlatform platform{{desktop_, desktop_, desktop_, clock_, resources_},
+                                   sound_,
+                                   ini_,
+                                   [dpi] { return dpi; }};
+        dialog_ = std::make_unique<CKessalyDlg>(
+            platform, std::move(tray), [](const BoardPlatform& board) {
+                return std::make_unique<HeldWorkerBoard>(board);
+            });
+        dialog_->OnInitDialog();
+        return *dialog_;
+    }
+    void ShowScene(const std::string& name) {
+        const TableScene scene = LoadTableScene(name);
+        ASSERT_FALSE(scene.page.IsEmpty()) << name;
+        game_.Show(scene.page);
+    }
+    // A page of the right size on which nothing of the game can be found.
+    void ShowBlankPage() { game_.Show(Bitmap(760, 520, 0x202020)); }
+    // The game's table between two screens: the game is there, but none of its screens.
+    void ShowChangingTable() {
+        TableScene scene = LoadTableScene("playing");
+        const Point origin{scene.truth["origin"][0].get<int>(), scene.truth["origin"][1].get<int>()};
+        const ColorRef felt = scene.page.GetPixel(origin.x + 200, origin.y + 60);
+        for (int y = origin.y - 66; y < origin.y + 314; ++y) {
+            for (int x = origin.x + 40; x < origin.x + 488; ++x) {
+                scene.page.SetPixel(x, y, felt);
+            }
+        }
+        game_.Show(scene.page);
+    }
+
+    CBitmapBtn* Start() const { return dialog_->Button(CSkinDialog::kStart); }
+    CBitmapBtn* ShowHint() const { return dialog_->Button(CSkinDialog::kShowHint); }
+    CBitmapBtn* PlayHint() const { return dialog_->Button(CSkinDialog::kPlayHint); }
+    CBitmapBtn* Collapse() const { return dialog_->Button(CSkinDialog::kCollapse); }
+    struct Enabled {
+        bool start, showHint, playHint;
+        friend bool operator==(const Enabled&, const Enabled&) = default;
+    };
+    Enabled ButtonsEnabled() const {
+        return {Start()->isEnabled(), ShowHint()->isEnabled(), PlayHint()->isEnabled()};
+    }
+    // Monitor ticks, a second apart, until the table is read (the tick sets the buttons
+    // before it looks, and the game is looked for a quarter of the window at a time).
+    void FindGame() {
+        for (int tick = 0; tick < 6 && !dialog_->GetBoard().tableRecognised; ++tick) {
+            clock_.Advance(1000);
+            dialog_->OnTimer(CKessalyDlg::kMonitorTimer);
+        }
+        ASSERT_TRUE(dialog_->GetBoard().tableRecognised);
+        clock_.Advance(1000);
+        dialog_->OnTimer(CKessalyDlg::kMonitorTimer);
+    }
+    void StartPlaying() {
+        dialog_->OnCommand(1004);
+        ASSERT_TRUE(dialog_->Playing());
+    }
+    // One look of the supervisor after the worker finished a cycle.
+    void SupervisorAfterProgress() {
+        dialog_->GetBoard().stepCounter = 1;
+        dialog_->OnTimer(CKessalyDlg::kSupervisorTimer);
+    }
+    // The button shows exactly this picture.
+    bool ShowsPicture(CBitmapBtn* button, int id) const {
+        const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage expected =
+            ToQImage(*resources_.LoadBitmap(id)).convertToFormat(QImage::Format_RGB32);
+        return shown == expected;
+    }
+    std::vector<Event> Clicks() const {
+        std::vector<Event> clicks;
+        for (const Event& e : desktop_.Events()) {
+            if (e.type == Event::Type::Button && e.press == Press::Down) {
+                clicks.push_back(e);
+            }
+        }
+        return clicks;
+    }
+
+    fs::path directory_;
+    std::string ini_;
+    FakeDesktop desktop_;
+    TestClock clock_;
+    EmbeddedBitmapResources resources_{ProgramBitmaps()};
+    RecordingSound sound_;
+    FakeGameWindow game_{desktop_};
+    FakeTray* tray_ = nullptr;
+    std::unique_ptr<CKessalyDlg> dialog_;
+};
+
+TEST_F(MainDialogTest, StartsWithTheTimersTheTrayAndNoGame) {
+    SetOption("MinimizeToTray", 0);
+    CKessalyDlg& dialog = Open();
+    EXPECT_EQ(dialog.TimerInterval(CKessalyDlg::kMonitorTimer), 900);
+    EXPECT_EQ(dialog.TimerInterval(CKessalyDlg::kForegroundTimer), 5000);
+    EXPECT_FALSE(dialog.TimerInterval(CKessalyDlg::kSupervisorTimer));
+    EXPECT_EQ(dialog.windowTitle(), "Tabrovo 2.3 - Lumora Version");
+    EXPECT_EQ(dialog.PanelText(0), "Game Not Found");
+    EXPECT_EQ(ButtonsEnabled(), (Enabled{false, false, false}));
+    EXPECT_EQ(tray_->tooltip, "Tabrovo");
+    EXPECT_EQ(tray_->id, 129);
+    EXPECT_EQ(tray_->defaultItem, 61728);
+    EXPECT_FALSE(tray_->defaultByPosition);
+    EXPECT_TRUE(tray_->hidden);
+    const QRect places[] = {{120, 236, 96, 28}, {12, 270, 96, 28}, {12, 236, 96, 28},
+                            {120, 270, 96, 28}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(dialog.Button(i)->geometry(), places[i]) << i;
+    }
+    const QSize client = dialog.Client()->size();
+    EXPECT_EQ(client, QSize(227, 328));
+    EXPECT_EQ(dialog.findChild<QWidget*>("control1061")->geometry(),
+              QRect(client.width() - 85, client.height() - 18, 83, 14));
+    EXPECT_EQ(dialog.View()->geometry(), QRect(0, 0, 227, 230));
+}
+
+TEST_F(MainDialogTest, MonitorTickSetsTheButtonsByGameAutoPlayAndCollapse) {
+    CKessalyDlg& dialog = Open();
+    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    EXPECT_EQ(ButtonsEnabled(), (Enabled{false, false, false}));
+    EXPECT_EQ(dialog.PanelText(0), "Game Not Found");
+
+    // The game opens: a following tick enables the buttons.
+    ShowScene("playing");
+    FindGame();
+    EXPECT_EQ(ButtonsEnabled(), (Enabled{true, true, true}));
+    EXPECT_EQ(dialog.PanelText(0), "Monitoring game");
+
+    dialog.OnCommand(1013);
+    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    EXPECT_EQ(ButtonsEnabled(), (Enabled{true, false, true}));
+    dialog.OnCommand(1013);
+
+    StartPlaying();
+    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    EXPECT_EQ(ButtonsEnabled(), (Enabled{true, false, false}));
+    // Running auto-play can always be stopped, even with the game lost.
+    dialog.GetBoard().gameWindow = kNoWindow;
+    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    EXPECT_EQ(ButtonsEnabled(), (Enabled{true, false, false}));
+}
+
+TEST_F(MainDialogTest, MonitorTickReadsAndShowsNewAdviceOutsideAutoPlayOnly) {
+    SetOption("AlwaysHint", 1);
+    CKessalyDlg& dialog = Open();
+    ShowScene("playing");
+    FindGame();
+    CKessalyBoard& board = dialog.GetBoard();
+    EXPECT_TRUE(board.tableRecognised);
+    EXPECT_FALSE(board.moves.empty());
+    EXPECT_TRUE(board.hintVisible);
+    EXPECT_TRUE(Clicks().empty());
+
+    // A new table gives new advice, shown again for a while.
+    ShowScene("betting");
+    dialog.OnTimer(CKessalyDlg::kHintTimer);
+    clock_.Advance(1000);
+    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    EXPECT_EQ(dialog.TimerInterval(CKessalyDlg::kHintTimer), board.postActionDelay + 2000);
+    EXPECT_TRUE(Clicks().empty());
+}
+
+TEST_F(MainDialogTest, StartIsRefusedWithoutAGameOrWithTheButtonHeld) {
+    CKessalyDlg& dialog = Open();
+    dialog.OnCommand(1004);
+    EXPECT_FALSE(dialog.Playing());
+    EXPECT_FALSE(dialog.GetBoard().autoPlaying);
+    EXPECT_FALSE(dialog.TimerInterval(CKessalyDlg::kSupervisorTimer));
+
+    ShowScene("playing");
+    FindGame();
+    desktop_.HoldButton(PhysicalButton::Left, true);
+    dialog.OnCommand(1004);
+    EXPECT_FALSE(dialog.Playing());
+    EXPECT_EQ(Start()->text(), "Start");
+    EXPECT_TRUE(ShowsPicture(Start(), 56));
+    EXPECT_FALSE(dialog.GetBoard().WorkerRunning());
+}
+
+TEST_F(MainDialogTest, StartAndStopChangeFacesTimersAndTheWorker) {
+    SetOption("PlaySpeed", 700);
+    CKessalyDlg& dialog = Open();
+    ShowScene("playing");
+    FindGame();
+    // A Play Hint just before: its pending re-read must not read beside the worker.
+    dialog.OnCommand(1012);
+    ASSERT_TRUE(dialog.TimerInterval(CKessalyDlg::kRereadTimer));
+
+    StartPlaying();
+    CKessalyBoard& board = dialog.GetBoard();
+    EXPECT_TRUE(board.autoPlaying);
+    EXPECT_TRUE(board.WorkerRunning());
+    EXPECT_EQ(board.cycleHalfPeriod, 700);
+    EXPECT_EQ(dialog.TimerInterval(CKessalyDlg::kSupervisorTimer), 200);
+    EXPECT_EQ(dialog.TimerInterval(CKessalyDlg::kClockTimer), 1000);
+    EXPECT_FALSE(dialog.TimerInterval(CKessalyDlg::kRereadTimer));
+    EXPECT_EQ(dialog.PanelText(1), "00:00:00");
+    EXPECT_EQ(Start()->text(), "Stop");
+    EXPECT_TRUE(ShowsPicture(Start(), 70));
+    EXPECT_EQ(ButtonsEnabled(), (Enabled{true, false, false}));
+    // Options applied meanwhile with AlwaysHint set show the hint without a reading of their
+    // own (this board's worker cycle would never let such a reading finish).
+    dialog.Options().AlwaysHint = 1;
+    dialog.ApplyOptions(false);
+    EXPECT_TRUE(board.hintVisible);
+
+    dialog.OnCommand(1004);
+    EXPECT_FALSE(dialog.Playing());
+    EXPECT_FALSE(board.autoPlaying);
+    EXPECT_FALSE(board.WorkerRunning());
+    EXPECT_FALSE(dialog.TimerInterval(CKessalyDlg::kSupervisorTimer));
+    EXPECT_FALSE(dialog.TimerInterval(CKessalyDlg::kClockTimer));
+    EXPECT_EQ(Start()->text(), "Start");
+    EXPECT_TRUE(ShowsPicture(Start(), 56));
+    EXPECT_EQ(ButtonsEnabled(), (Enabled{true, true, true}));
+    EXPECT_EQ(dialog.PanelText(0), "Monitoring game");
+}
+
+TEST_F(MainDialogTest, SupervisorStopsWhenAGameEndsUnlessPlayingAgain) {
+    for (const int again : {0, 1}) {
+        SCOPED_TRACE(again);
+        SetOption("AlwaysPlayAgain", again);
+        CKessalyDlg& dialog = Open();
+        ShowScene("playing");
+        FindGame();
+        StartPlaying();
+        dialog.GetBoard().gameEnded = true;
+        // Without progress of the worker nothing is looked at.
+        dialog.OnTimer(CKessalyDlg::kSupervisorTimer);
+        EXPECT_TRUE(dialog.Playing());
+        SupervisorAfterProgress();
+        EXPECT_EQ(dialog.Playing(), again == 1);
+        EXPECT_EQ(dialog.GetBoard().gameEnded, again == 1);
+        dialog_.reset();
+        game_.Close();
+    }
+}
+
+TEST_F(MainDialogTest, SupervisorStopsWhenTheGameWindowGoes) {
+    enum class Loss { Minimised, Hidden, Closed };
+    for (const Loss loss : {Loss::Minimised, Loss::Hidden, Loss::Closed}) {
+        SCOPED_TRACE(static_cast<int>(loss));
+        CKessalyDlg& dialog = Open();
+        ShowScene("playing");
+        FindGame();
+        StartPlaying();
+        SupervisorAfterProgress();
+        ASSERT_TRUE(dialog.Playing());
+        switch (loss) {
+        case Loss::Minimised:
+            desktop_.At(game_.Handle()).minimised = true;
+            break;
+        case Loss::Hidden:
+            desktop_.At(game_.Handle()).visible = false;
+            break;
+        case Loss::Closed:
+            game_.Close();
+            break;
+        }
+        dialog.OnTimer(CKessalyDlg::kSupervisorTimer);
+        EXPECT_TRUE(dialog.Playing()) << "only after the worker's next cycle";
+        SupervisorAfterProgress();
+        EXPECT_FALSE(dialog.Playing());
+        EXPECT_EQ(dialog.PanelText(0).toStdString(), dialog.GetBoard().GetStatusText());
+        dialog_.reset();
+        game_.Close();
+    }
+}
+
+TEST_F(MainDialogTest, SupervisorStopsWhenThePrimaryButtonIsHeldStillForThreeSeconds) {
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped);
+        desktop_.SetSwapped(swapped);
+        const PhysicalButton primary = swapped ? PhysicalButton::Right : PhysicalButton::Left;
+        const PhysicalButton secondary = swapped ? PhysicalButton::Left : PhysicalButton::Right;
+        CKessalyDlg& dialog = Open();
+        ShowScene("playing");
+        FindGame();
+        StartPlaying();
+        desktop_.MovePointer({500, 500});
+
+        // The secondary button, the program's own, never stops it.
+        desktop_.HoldButton(secondary, true);
+        for (int i = 0; i < 5; ++i) {
+            clock_.Advance(1000);
+            SupervisorAfterProgress();
+        }
+        EXPECT_TRUE(dialog.Playing());
+        desktop_.HoldButton(secondary, false);
+
+        desktop_.HoldButton(primary, true);
+        SupervisorAfterProgress();
+        clock_.Advance(2000);
+        SupervisorAfterProgress();
+        EXPECT_TRUE(dialog.Playing());
+        // Moving more than 15 pixels while holding starts the count again.
+        desktop_.MovePointer({516, 500});
+        clock_.Advance(1500);
+        SupervisorAfterProgress();
+        EXPECT_TRUE(dialog.Playing());
+        // Small moves do not.
+        desktop_.MovePointer({520, 505});
+        clock_.Advance(2999);
+        SupervisorAfterProgress();
+        EXPECT_TRUE(dialog.Playing());
+        clock_.Advance(1);
+        SupervisorAfterProgress();
+        EXPECT_FALSE(dialog.Playing());
+        desktop_.HoldButton(primary, false);
+        dialog_.reset();
+        game_.Close();
+    }
+}
+
+TEST_F(MainDialogTest, ClockShowsElapsedTimeAndEndsAtThePlayTimeLimit) {
+    struct Case {
+        int playTime;
+        std::uint64_t stopsAtSeconds; // 0: never
+        const char* stopText;
+    };
+    for (const Case c : {Case{3, 4 * 3600, "04:00:00"}, Case{6, 24 * 3600, "00:00:00"},
+                         Case{0, 0, nullptr}}) {
+        SCOPED_TRACE(c.playTime);
+        SetOption("PlayTime", c.playTime);
+        CKessalyDlg& dialog = Open();
+        ShowScene("playing");
+        FindGame();
+        StartPlaying();
+        EXPECT_EQ(dialog.PanelText(1), "00:00:00");
+        clock_.Advance(61'000);
+        dialog.OnTimer(CKessalyDlg::kClockTimer);
+        EXPECT_EQ(dialog.PanelText(1), "00:01:01");
+
+        const std::uint64_t until = c.stopsAtSeconds != 0 ? c.stopsAtSeconds : 24 * 3600;
+        clock_.Advance((until - 61 - 1) * 1000);
+        dialog.OnTimer(CKessalyDlg::kClockTimer);
+        EXPECT_TRUE(dialog.Playing());
+        clock_.Advance(1000);
+        dialog.OnTimer(CKessalyDlg::kClockTimer);
+        if (c.stopText != nullptr) {
+            EXPECT_EQ(dialog.PanelText(1), c.stopText);
+            EXPECT_FALSE(dialog.Playing());
+        } else {
+            EXPECT_EQ(dialog.PanelText(1), "00:00:00");
+            clock_.Advance(1000);
+            dialog.OnTimer(CKessalyDlg::kClockTimer);
+            EXPECT_EQ(dialog.PanelText(1), "00:00:01");
+            EXPECT_TRUE(dialog.Playing());
+        }
+        dialog_.reset();
+        game_.Close();
+    }
+}
+
+TEST_F(MainDialogTest, ShowHintShowsTheAdviceForAWhile) {
+    for (const int alwaysHint : {0, 1}) {
+        SCOPED_TRACE(alwaysHint);
+        SetOption("AlwaysHint", alwaysHint);
+        CKessalyDlg& dialog = Open();
+        ShowScene("playing");
+        FindGame();
+        CKessalyBoard& board = dialog.GetBoard();
+        board.hintVisible = false;
+        desktop_.ClearEvents();
+        dialog.OnCommand(1011);
+        EXPECT_TRUE(board.hintVisible);
+        EXPECT_FALSE(board.moves.empty());
+        EXPECT_TRUE(Clicks().empty());
+        EXPECT_EQ(dialog.TimerInterval(CKessalyDlg::kHintTimer), board.postActionDelay + 2000);
+        dialog.OnTimer(CKessalyDlg::kHintTimer);
+        EXPECT_EQ(board.hintVisible, alwaysHint == 1);
+        EXPECT_FALSE(dialog.TimerInterval(CKessalyDlg::kHintTimer));
+        dialog_.reset();
+        game_.Close();
+    }
+}
+
+TEST_F(MainDialogTest, PlayHintClicksThenReadsAgainTenTimesAtMost) {
+    SetOption("AlwaysHint", 0);
+    CKessalyDlg& dialog = Open();
+    ShowScene("playing");
+    FindGame();
+    CKessalyBoard& board = dialog.GetBoard();
+    desktop_.ClearEvents();
+    dialog.OnCommand(1012);
+    EXPECT_EQ(Clicks().size(), 1u);
+    EXPECT_TRUE(board.moves.empty()) << "the played advice is not left on view";
+    EXPECT_EQ(dialog.TimerInterval(CKessalyDlg::kRereadTimer), board.postActionDelay + 600);
+
+    // The table is changing: read again every 300 ms, ten times.
+    ShowChangingTable();
+    for (int retry = 1; retry <= 10; ++retry) {
+        dialog.OnTimer(CKessalyDlg::kRereadTimer);
+        EXPECT_EQ(dialog.HintRetries(), retry);
+        EXPECT_EQ(dialog.TimerInterval(CKessalyDlg::kRereadTimer), 300) << retry;
+    }
+    dialog.OnTimer(CKessalyDlg::kRereadTimer);
+    EXPECT_FALSE(dialog.TimerInterval(CKessalyDlg::kRereadTimer));
+    EXPECT_EQ(dialog.PanelText(0).toStdString(), board.GetStatusText());
+    EXPECT_EQ(dialog.PanelText(0).toLower(), " waiting");
+    EXPECT_EQ(Clicks().size(), 1u);
+}
+
+TEST_F(MainDialogTest, PlayHintWithAlwaysHintShowsTheNextAdviceOnceRecognised) {
+    SetOption("AlwaysHint", 1);
+    CKessalyDlg& dialog = Open();
+    ShowScene("playing");
+    FindGame();
+    CKessalyBoard& board = dialog.GetBoard();
+    dialog.OnCommand(1012);
+    EXPECT_FALSE(board.moves.empty());
+    dialog.OnTimer(CKessalyDlg::kHintTimer);
+    ShowScene("betting");
+    dialog.OnTimer(CKessalyDlg::kRereadTimer);
+    EXPECT_FALSE(dialog.TimerInterval(CKessalyDlg::kRereadTimer));
+    EXPECT_TRUE(board.hintVisible);
+    EXPECT_EQ(dialog.TimerInterval(CKessalyDlg::kHintTimer), board.postActionDelay + 2000);
+}
+
+TEST_F(MainDialogTest, PlayHintOnAnUnrecognisedTableLooksForTheGameAfresh) {
+    CKessalyDlg& dialog = Open();
+    ShowBlankPage();
+    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    CKessalyBoard& board = dialog.GetBoard();
+    ASSERT_FALSE(board.tableRecognised);
+    // The game moved to another window meanwhile.
+    game_.Close();
+    ShowScene("playing");
+    desktop_.ClearEvents();
+    dialog.OnCommand(1012);
+    EXPECT_EQ(board.gameWindow, game_.Handle());
+    EXPECT_EQ(Clicks().size(), 1u);
+}
+
+TEST_F(MainDialogTest, CollapseThenExpandRestoresPlacesAndSizesAndWritesTheState) {
+    CKessalyDlg& dialog = Open();
+    const QSize size = dialog.size();
+    std::vector<QRect> places;
+    for (int i = 0; i < 4; ++i) {
+        places.push_back(dialog.Button(i)->geometry());
+    }
+
+    dialog.OnCommand(1013);
+    EXPECT_EQ(dialog.expanded, 0);
+    EXPECT_EQ(dialog.collapseOffset, 234);
+    EXPECT_FALSE(dialog.View()->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.size(), QSize(size.width(), size.height() - 234));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(dialog.Button(i)->geometry(), places[i].translated(0, -234)) << i;
+    }
+    EXPECT_EQ(Collapse()->text(), "Expand");
+    EXPECT_TRUE(ShowsPicture(Collapse(), 64));
+    EXPECT_EQ(CConfig(ini_).GetInt("WINDOW", "EXPANDED", -1), 0);
+
+    dialog.OnCommand(1013);
+    EXPECT_EQ(dialog.expanded, 1);
+    EXPECT_TRUE(dialog.View()->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.size(), size);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(dialog.Button(i)->geometry(), places[i]) << i;
+    }
+    EXPECT_EQ(Collapse()->text(), "Collapse");
+    EXPECT_TRUE(ShowsPicture(Collapse(), 60));
+    EXPECT_EQ(CConfig(ini_).GetInt("WINDOW", "EXPANDED", -1), 1);
+}
+
+TEST_F(MainDialogTest, DenseScreensGetALargerWindow) {
+    struct Case {
+        int dpi;
+        QSize size; // empty: the window's own size
+    };
+    for (const Case c : {Case{96, {}}, Case{120, {233, 387}}, Case{121, {233, 396}},
+                         Case{144, {233, 396}}, Case{145, {233, 455}}}) {
+        SCOPED_TRACE(c.dpi);
+        CKessalyDlg& dialog = Open(c.dpi);
+        if (c.size.isEmpty()) {
+            EXPECT_EQ(dialog.Client()->size(), QSize(227, 328));
+        } else {
+            EXPECT_EQ(dialog.size(), c.size);
+        }
+        dialog_.reset();
+    }
+}
+
+TEST_F(MainDialogTest, ApplyOptionsPutsTheOptionsIntoEffect) {
+    SetOption("PlaySpeed", 150);
+    SetOption("CardCount", 1);
+    SetOption("SplitAAOnly", 1);
+    SetOption("BuyInsurance", 1);
+    SetOption("nPredict", 2);
+    SetOption("bMeldImmediately", 4);
+    SetOption("AlwaysPlayAgain", 0);
+    SetOption("AlwaysOnTop", 1);
+    SetOption("MinimizeToTray", 1);
+    SetOption("PlaySoundStartup2", 1);
+    CConfig(ini_).WriteString("OPTIONS", "SoundFile", "chime.wav");
+    CKessalyDlg& dialog = Open();
+    const CKessalyBoard& board = dialog.GetBoard();
+    EXPECT_EQ(dialog.Options().PlaySpeed, 200);
+    EXPECT_EQ(CConfig(ini_).GetInt("OPTIONS", "PlaySpeed", 0), 150) << "kept in memory only";
+    EXPECT_TRUE(board.cardCount);
+    EXPECT_TRUE(board.splitAAOnly);
+    EXPECT_TRUE(board.buyInsurance);
+    EXPECT_EQ(board.sideBetChoice, 2);
+    EXPECT_EQ(board.betValueChoice, 4);
+    EXPECT_FALSE(board.alwaysPlayAgain);
+    EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(tray_->hidden);
+    ASSERT_EQ(sound_.played.size(), 1u);
+    EXPECT_EQ(fs::path(sound_.played[0]).filename(), "chime.wav");
+
+    // Applied again (after the options dialog): no sound, and the options' changes hold.
+    dialog.Options().AlwaysOnTop = 0;
+    dialog.Options().MinimizeToTray = 0;
+    dialog.show();
+    dialog.ApplyOptions(false);
+    EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(tray_->hidden);
+    EXPECT_EQ(sound_.played.size(), 1u);
+}
+
+TEST_F(MainDialogTest, MinimisingWithTheTrayOptionHidesTheWindowUntilRestored) {
+    SetOption("MinimizeToTray", 1);
+    CKessalyDlg& dialog = Open();
+    dialog.show();
+    QApplication::processEvents();
+    dialog.setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(tray_->hidden);
+
+    dialog.OnCommand(61728);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.isMinimized());
+    EXPECT_FALSE(tray_->hidden) << "the icon stays while the option is set";
+
+    // Without the option, Restore takes the icon away.
+    dialog.Options().MinimizeToTray = 0;
+    dialog.OnCommand(61728);
+    EXPECT_TRUE(tray_->hidden);
+}
+
+} // namespace
+} // namespace tabrovo
