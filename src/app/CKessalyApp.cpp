@@ -31,8 +31,8 @@ int CKessalyApp::Run(int argc, char** argv) {
     SystemClock clock;
     const EmbeddedBitmapResources resources(ProgramBitmaps());
     QtSoundPlayer sound;
-    const AppPlatform platform{{*desktop, *desktop, *desktop, clock, resources}, sound, IniPath(),
-                               {}};
+    const AppPlatform platform{
+        {*desktop, *desktop, *desktop, clock, resources}, sound, IniPath(), {}};
     {
         // Ends with the window; its board stops a running worker on the way out.
         CKessalyDlg dialog(platform, std::make_unique<CSystemTray>());

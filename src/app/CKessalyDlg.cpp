@@ -1,8 +1,8 @@
 #include "app/CKessalyDlg.h"
 
+#include "app/COptionsDlg.h"
 #include "board/StringTable.h"
 #include "config/CConfig.h"
-#include "app/COptionsDlg.h"
 #include "ui/Menus.h"
 #include "ui/ResourceImages.h"
 
@@ -76,10 +76,8 @@ std::string FormatClock(std::int64_t elapsedSeconds) {
 
 CKessalyDlg::CKessalyDlg(const AppPlatform& platform, std::unique_ptr<SystemTray> tray,
                          const BoardFactory& makeBoard, QWidget* parent)
-    : CSkinDialog(kSkinId, platform.board.resources, parent),
-      platform_(platform),
-      tray_(std::move(tray)),
-      icon_(ResourceIcon(platform.board.resources, kIconId)),
+    : CSkinDialog(kSkinId, platform.board.resources, parent), platform_(platform),
+      tray_(std::move(tray)), icon_(ResourceIcon(platform.board.resources, kIconId)),
       board_(makeBoard ? makeBoard(platform.board)
                        : std::make_unique<CKessalyBoard>(platform.board)),
       mouse_(platform.board.input, platform.board.windows, platform.board.clock,
@@ -324,8 +322,8 @@ void CKessalyDlg::OnCommand(int id) {
         close();
         return;
     case CommandId::kProgramOptions:
-        RunOptionsDialog(options_, platform_.iniPath, platform_.sound,
-                         platform_.board.resources, this, [this] { ApplyOptions(false); });
+        RunOptionsDialog(options_, platform_.iniPath, platform_.sound, platform_.board.resources,
+                         this, [this] { ApplyOptions(false); });
         return;
     default:
         return;

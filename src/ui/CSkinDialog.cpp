@@ -6,7 +6,6 @@
 
 #include <QPainter>
 #include <QResizeEvent>
-
 #include <algorithm>
 
 namespace tabrovo {

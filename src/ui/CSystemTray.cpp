@@ -85,8 +85,7 @@ std::unique_ptr<QMenu> CSystemTray::BuildMenu() const {
     AddMenuEntries(*menu, popups.front().entries);
     const auto actions = menu->actions();
     for (int i = 0; i < actions.size(); ++i) {
-        const bool chosen =
-            byPosition_ ? i == defaultItem_ : CommandOf(actions[i]) == defaultItem_;
+        const bool chosen = byPosition_ ? i == defaultItem_ : CommandOf(actions[i]) == defaultItem_;
         if (chosen && !actions[i]->isSeparator()) {
             menu->setDefaultAction(actions[i]);
         }

@@ -10,7 +10,9 @@ std::vector<MenuPopup> LoadMenu(int id) {
     case MenuId::kMainMenu:
         return {
             {"&Options",
-             {{"&Program options...", kProgramOptions}, {}, {"Request a feature", kRequestFeature}}},
+             {{"&Program options...", kProgramOptions},
+              {},
+              {"Request a feature", kRequestFeature}}},
             {"&Rooms", {{"ID_ROOMS", kFirstRoom}}},
             {"&Help",
              {{"&About...", kAbout},
@@ -21,7 +23,9 @@ std::vector<MenuPopup> LoadMenu(int id) {
               {"&Submit a bug report", kBugReport}}},
         };
     case MenuId::kTrayMenu:
-        return {{"", {{"&Restore", kRestore}, {}, {"&Options...", kProgramOptions}, {}, {"&Exit", kExit}}}};
+        return {
+            {"",
+             {{"&Restore", kRestore}, {}, {"&Options...", kProgramOptions}, {}, {"&Exit", kExit}}}};
     default:
         return {};
     }

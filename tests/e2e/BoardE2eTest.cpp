@@ -2,6 +2,7 @@
 // the page's truth log.
 
 #include "E2eDesktop.h"
+#include "E2eJudge.h"
 #include "ProgramBitmaps.h"
 #include "board/KessalyBoard.h"
 #include "platform/SystemClock.h"
@@ -14,37 +15,6 @@
 
 namespace tabrovo::e2e {
 namespace {
-
-CardSet Hand(const nlohmann::json& names) {
-    static const std::map<std::string, int> ranks = {
-        {"2", 2}, {"3", 3},   {"4", 4},  {"5", 5},  {"6", 6},  {"7", 7}, {"8", 8},
-        {"9", 9}, {"10", 10}, {"J", 11}, {"Q", 12}, {"K", 13}, {"A", 14}};
-    CardSet hand;
-    for (const auto& name : names) {
-        const std::string text = name.get<std::string>();
-        if (text == "??") {
-            hand.Add(Card{Rank::kFaceDown, Suit::kUnknown});
-        } else {
-            hand.Add(Card{ranks.at(text.substr(0, text.size() - 1)), Suit::kClubs});
-        }
-    }
-    return hand;
-}
-
-const char* PlayControl(Play play) {
-    switch (play) {
-    case Play::Hit:
-        return "hit";
-    case Play::Stand:
-        return "stand";
-    case Play::DoubleDown:
-        return "double";
-    case Play::Split:
-        return "split";
-    default:
-        return "";
-    }
-}
 
 int Presses(const Session& session) {
     return static_cast<int>(session.server_.Events("press").size());
@@ -116,24 +86,10 @@ TEST(BoardE2e, WorkerPlaysWholeGamesAsTheStrategySays) {
     ASSERT_TRUE(played);
 
     // Every press hit a control, and every play is the strategy's for the table shown.
-    nlohmann::json table;
-    int plays = 0;
-    for (const auto& event : session.server_.Events()) {
-        if (event["ev"] == "table") {
-            table = event;
-        } else if (event["ev"] == "press") {
-            ASSERT_FALSE(event["control"].is_null()) << event.dump();
-            const std::string control = event["control"].get<std::string>();
-            if (control == "hit" || control == "stand" || control == "double" ||
-                control == "split") {
-                const Play play =
-                    Decide(Hand(table["player"]), Hand(table["dealer"]), 0, StrategyOptions{});
-                EXPECT_EQ(control, PlayControl(play)) << table.dump();
-                ++plays;
-            }
-        }
-    }
-    EXPECT_GT(plays, 5);
+    const PlayJudgement judgement = JudgePlays(session.server_.Events());
+    EXPECT_EQ(judgement.pressesOutside, 0);
+    EXPECT_TRUE(judgement.wrong.empty()) << judgement.wrong.front();
+    EXPECT_GT(judgement.plays, 5);
 
     // The board's statistics are the page's scores.
     int games = 0;

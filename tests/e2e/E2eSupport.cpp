@@ -90,7 +90,28 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments,
     pid_ = Spawn(arguments, environment, &output_);
 }
 
+bool ChildProcess::WaitExit(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (pid_ > 0) {
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            // Reaped: the group's other members, if any, still go at the end.
+            exitedGroup_ = pid_;
+            pid_ = -1;
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 ChildProcess::~ChildProcess() {
+    if (exitedGroup_ > 0) {
+        kill(-exitedGroup_, SIGKILL);
+    }
     if (pid_ > 0) {
         kill(-pid_, SIGTERM);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

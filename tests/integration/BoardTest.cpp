@@ -59,8 +59,7 @@ protected:
     // The screen point of a click point of the game (click (0, 0) = origin - (30, 72)).
     Point ClickPoint(int x, int y) const {
         const auto& origin = scene_.truth["origin"];
-        return game_.PageToScreen(
-            {origin[0].get<int>() - 30 + x, origin[1].get<int>() - 72 + y});
+        return game_.PageToScreen({origin[0].get<int>() - 30 + x, origin[1].get<int>() - 72 + y});
     }
     std::vector<Event> Buttons() const {
         std::vector<Event> buttons;

@@ -111,9 +111,8 @@ protected:
                                    ini_,
                                    [dpi] { return dpi; }};
         dialog_ = std::make_unique<CKessalyDlg>(
-            platform, std::move(tray), [](const BoardPlatform& board) {
-                return std::make_unique<HeldWorkerBoard>(board);
-            });
+            platform, std::move(tray),
+            [](const BoardPlatform& board) { return std::make_unique<HeldWorkerBoard>(board); });
         dialog_->OnInitDialog();
         return *dialog_;
     }
@@ -127,7 +126,8 @@ protected:
     // The game's table between two screens: the game is there, but none of its screens.
     void ShowChangingTable() {
         TableScene scene = LoadTableScene("playing");
-        const Point origin{scene.truth["origin"][0].get<int>(), scene.truth["origin"][1].get<int>()};
+        const Point origin{scene.truth["origin"][0].get<int>(),
+                           scene.truth["origin"][1].get<int>()};
         const ColorRef felt = scene.page.GetPixel(origin.x + 200, origin.y + 60);
         for (int y = origin.y - 66; y < origin.y + 314; ++y) {
             for (int x = origin.x + 40; x < origin.x + 488; ++x) {
@@ -210,8 +210,8 @@ TEST_F(MainDialogTest, StartsWithTheTimersTheTrayAndNoGame) {
     EXPECT_EQ(tray_->defaultItem, 61728);
     EXPECT_FALSE(tray_->defaultByPosition);
     EXPECT_TRUE(tray_->hidden);
-    const QRect places[] = {{120, 236, 96, 28}, {12, 270, 96, 28}, {12, 236, 96, 28},
-                            {120, 270, 96, 28}};
+    const QRect places[] = {
+        {120, 236, 96, 28}, {12, 270, 96, 28}, {12, 236, 96, 28}, {120, 270, 96, 28}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(dialog.Button(i)->geometry(), places[i]) << i;
     }
@@ -426,8 +426,8 @@ TEST_F(MainDialogTest, ClockShowsElapsedTimeAndEndsAtThePlayTimeLimit) {
         std::uint64_t stopsAtSeconds; // 0: never
         const char* stopText;
     };
-    for (const Case c : {Case{3, 4 * 3600, "04:00:00"}, Case{6, 24 * 3600, "00:00:00"},
-                         Case{0, 0, nullptr}}) {
+    for (const Case c :
+         {Case{3, 4 * 3600, "04:00:00"}, Case{6, 24 * 3600, "00:00:00"}, Case{0, 0, nullptr}}) {
         SCOPED_TRACE(c.playTime);
         SetOption("PlayTime", c.playTime);
         CKessalyDlg& dialog = Open();

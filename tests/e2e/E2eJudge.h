@@ -1,0 +1,29 @@
+#pragma once
+
+#include "strategy/CardSet.h"
+#include "strategy/Strategy.h"
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace tabrovo::e2e {
+
+// A hand as the page's log names its cards ("10H", "AS", "??" face down). Suits do not
+// matter to the strategy and are left as clubs.
+CardSet Hand(const nlohmann::json& names);
+
+// What the page's truth log says of the plays made on it.
+struct PlayJudgement {
+    int plays = 0;
+    // Plays that were not the strategy's for the table shown, described.
+    std::vector<std::string> wrong;
+    // Presses that hit no control of the page.
+    int pressesOutside = 0;
+};
+
+// Judges every hit, stand, double and split press against the strategy for the table the
+// page showed just before it (no count).
+PlayJudgement JudgePlays(const std::vector<nlohmann::json>& events);
+
+} // namespace tabrovo::e2e
