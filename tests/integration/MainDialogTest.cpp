@@ -420,6 +420,28 @@ TEST_F(MainDialogTest, SupervisorStopsWhenThePrimaryButtonIsHeldStillForThreeSec
     }
 }
 
+TEST_F(MainDialogTest, ForegroundKeeperBringsTheGameToFrontDuringAutoPlayOnly) {
+    CKessalyDlg& dialog = Open();
+    ShowScene("playing");
+    FindGame();
+    FakeDesktop::Window shell;
+    shell.className = "xterm";
+    shell.rect = {0, 0, 400, 300};
+    const WindowHandle other = desktop_.AddWindow(shell);
+    desktop_.SetForeground(other);
+    dialog.OnTimer(CKessalyDlg::kForegroundTimer);
+    EXPECT_EQ(desktop_.ForegroundWindow(), other) << "not while the user plays";
+
+    StartPlaying();
+    desktop_.SetForeground(other);
+    desktop_.HoldButton(PhysicalButton::Left, true);
+    dialog.OnTimer(CKessalyDlg::kForegroundTimer);
+    EXPECT_EQ(desktop_.ForegroundWindow(), other) << "not while the user holds the button";
+    desktop_.HoldButton(PhysicalButton::Left, false);
+    dialog.OnTimer(CKessalyDlg::kForegroundTimer);
+    EXPECT_EQ(desktop_.ForegroundWindow(), game_.Handle());
+}
+
 TEST_F(MainDialogTest, ClockShowsElapsedTimeAndEndsAtThePlayTimeLimit) {
     struct Case {
         int playTime;
