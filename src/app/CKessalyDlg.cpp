@@ -84,8 +84,10 @@ CKessalyDlg::CKessalyDlg(const AppPlatform& platform, std::unique_ptr<SystemTray
              static_cast<std::uint32_t>(platform.board.clock.TickMs())) {
     options_.LoadOptions(CConfig(platform_.iniPath));
     setWindowTitle(kCaption);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // A caption, a system menu, minimise and close: no maximise, as the skin does not grow.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     const auto skin = platform.board.resources.LoadBitmap(kSkinId);
     const Size skinSize = skin ? Size{skin->Width(), skin->Height()} : Size{227, 328};
     BuildMenuBar();
