@@ -8,6 +8,8 @@
 #include "platform/png/EmbeddedBitmapResources.h"
 #include "platform/x11/X11Desktop.h"
 #include "ui/CSystemTray.h"
+#include "ui/StatusBarTicker.h"
+#include "ui/StatusBarTicker.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -31,8 +33,14 @@ int CKessalyApp::Run(int argc, char** argv) {
     SystemClock clock;
     const EmbeddedBitmapResources resources(ProgramBitmaps());
     QtSoundPlayer sound;
-    const AppPlatform platform{
-        {*desktop, *desktop, *desktop, clock, resources}, sound, IniPath(), {}};
+    // Program-wide: it outlives the window, and its end waits for its worker.
+    StatusBarTicker ticker;
+    const AppPlatform platform{{*desktop, *desktop, *desktop, clock, resources},
+                               sound,
+                               IniPath(),
+                               {},
+                               DesktopUrlOpener(),
+                               &ticker};
     {
         // Ends with the window; its board stops a running worker on the way out.
         CKessalyDlg dialog(platform, std::make_unique<CSystemTray>());

@@ -1,5 +1,6 @@
 #include "app/CKessalyDlg.h"
 
+#include "app/CAboutDlg.h"
 #include "app/COptionsDlg.h"
 #include "board/StringTable.h"
 #include "config/CConfig.h"
@@ -29,6 +30,13 @@ constexpr int kCollapseCommand = 1013;
 constexpr const char* kCaption = "Tabrovo 2.3 - Lumora Version";
 constexpr const char* kWindowSection = "WINDOW";
 constexpr const char* kExpandedKey = "EXPANDED";
+constexpr const char* kRoomsSection = "LumoraRooms";
+// Where the news line comes from; a setting, so that it can be pointed elsewhere.
+constexpr const char* kTickerSection = "TICKER";
+constexpr const char* kTickerAddressKey = "Address";
+constexpr const char* kTickerCertificatesKey = "CertificateFile";
+constexpr const char* kTickerAddress = "https://www.tabrovo.example/tickertext/ticker.txt";
+constexpr int kTickerPlaceholder = 1061;
 // A user holding the mouse button this still for this long stops auto-play.
 constexpr float kHoldRadius = 15.0F;
 constexpr std::uint64_t kHoldStopMs = 3000;
@@ -56,6 +64,13 @@ int ScreenDpi() {
            2;
 }
 
+AppPlatform WithDefaults(AppPlatform platform) {
+    if (!platform.openUrl) {
+        platform.openUrl = DesktopUrlOpener();
+    }
+    return platform;
+}
+
 } // namespace
 
 std::optional<std::int64_t> PlayTimeLimitSeconds(int playTime) {
@@ -76,10 +91,11 @@ std::string FormatClock(std::int64_t elapsedSeconds) {
 
 CKessalyDlg::CKessalyDlg(const AppPlatform& platform, std::unique_ptr<SystemTray> tray,
                          const BoardFactory& makeBoard, QWidget* parent)
-    : CSkinDialog(kSkinId, platform.board.resources, parent), platform_(platform),
+    : CSkinDialog(kSkinId, platform.board.resources, parent), platform_(WithDefaults(platform)),
       tray_(std::move(tray)), icon_(ResourceIcon(platform.board.resources, kIconId)),
       board_(makeBoard ? makeBoard(platform.board)
                        : std::make_unique<CKessalyBoard>(platform.board)),
+      links_(platform_.openUrl),
       mouse_(platform.board.input, platform.board.windows, platform.board.clock,
              static_cast<std::uint32_t>(platform.board.clock.TickMs())) {
     options_.LoadOptions(CConfig(platform_.iniPath));
@@ -168,6 +184,7 @@ bool CKessalyDlg::OnInitDialog() {
 
     playing_ = false;
     expanded = 1;
+    BuildRoomsMenu();
 
     tray_->Create(Text(StringId::kTrayTooltip), icon_, kTrayIconId);
     tray_->SetDefaultMenuItem(CommandId::kRestore, false);
@@ -187,6 +204,21 @@ bool CKessalyDlg::OnInitDialog() {
 
     const QSize client = Client()->size();
     tickerPlace_->setGeometry(client.width() - 85, client.height() - 18, 83, 14);
+
+    // Holding Control while the program starts keeps the news line away.
+    if (platform_.ticker != nullptr && !platform_.board.input.IsControlHeld()) {
+        const CConfig config(platform_.iniPath);
+        platform_.ticker->Setup(Client(), kTickerPlaceholder,
+                                config.GetString(kTickerSection, kTickerAddressKey, kTickerAddress),
+                                {"ALL", "KESSALY", "CARD", "LUMORA"}, QColor(255, 255, 255),
+                                QColor(255, 0, 0));
+        DownloadLimits limits;
+        limits.certificateFile = config.GetString(kTickerSection, kTickerCertificatesKey, "");
+        platform_.ticker->SetLimits(limits);
+        if (!platform_.board.input.IsControlHeld()) {
+            platform_.ticker->StartWorker();
+        }
+    }
     return true;
 }
 
@@ -327,8 +359,53 @@ void CKessalyDlg::OnCommand(int id) {
         RunOptionsDialog(options_, platform_.iniPath, platform_.sound, platform_.board.resources,
                          this, [this] { ApplyOptions(false); });
         return;
-    default:
+    case CommandId::kRequestFeature:
+        links_.RequestAFeature();
         return;
+    case CommandId::kAbout:
+        OnAbout();
+        return;
+    case CommandId::kWebsite:
+        links_.Forum();
+        return;
+    case CommandId::kInstructions:
+        links_.HelpFile();
+        return;
+    case CommandId::kBugReport:
+        links_.BugReport("hlpmenu", board_->lastGameWindow);
+        return;
+    default:
+        break;
+    }
+    if (id >= CommandId::kFirstRoom && id <= CommandId::kLastRoom) {
+        const auto room = roomAddresses_.find(id);
+        if (room != roomAddresses_.end()) {
+            OpenAddress(room->second, platform_.openUrl);
+        }
+    }
+}
+
+void CKessalyDlg::OnAbout() {
+    CAboutDlg about(platform_.board.resources, platform_.openUrl, this);
+    about.exec();
+}
+
+void CKessalyDlg::BuildRoomsMenu() {
+    const QList<QAction*> popups = MenuBar()->actions();
+    if (popups.size() < 2 || popups[1]->menu() == nullptr) {
+        return;
+    }
+    QMenu* rooms = popups[1]->menu();
+    if (!rooms->actions().isEmpty()) {
+        rooms->removeAction(rooms->actions().front());
+    }
+    std::vector<std::string> keys;
+    std::vector<std::string> values;
+    CConfig(platform_.iniPath).ReadSection(kRoomsSection, keys, values);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const int command = CommandId::kFirstRoom + static_cast<int>(i);
+        AddMenuEntries(*rooms, {{QString::fromStdString(keys[i]), command}});
+        roomAddresses_[command] = values[i];
     }
 }
 

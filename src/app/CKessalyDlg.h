@@ -2,11 +2,13 @@
 
 #include "app/BoardView.h"
 #include "app/SoundPlayer.h"
+#include "app/SupportLinks.h"
 #include "board/KessalyBoard.h"
 #include "config/ProgramOptions.h"
 #include "screen/Mouse.h"
 #include "ui/CSkinDialog.h"
 #include "ui/CSystemTray.h"
+#include "ui/StatusBarTicker.h"
 
 #include <QIcon>
 #include <cstdint>
@@ -28,6 +30,10 @@ struct AppPlatform {
     std::string iniPath;
     // The screen's dots per inch; by default the primary screen's logical density.
     std::function<int()> dpi;
+    // Opens web pages; by default in the user's browser.
+    UrlOpener openUrl;
+    // The news line; none for a window without one.
+    StatusBarTicker* ticker = nullptr;
 };
 
 using BoardFactory = std::function<std::unique_ptr<CKessalyBoard>(const BoardPlatform&)>;
@@ -70,6 +76,10 @@ public:
     void OnPlayHint();
     void OnCollapseExpand();
     void OnRestore();
+    void OnAbout();
+    // The Rooms menu from the settings file's room list, once at start-up.
+    void BuildRoomsMenu();
+    const std::map<int, std::string>& RoomAddresses() const { return roomAddresses_; }
 
     // The interval of a running timer.
     std::optional<int> TimerInterval(int id) const;
@@ -113,6 +123,7 @@ private:
     std::map<int, std::string> roomAddresses_;
     ProgramOptions options_;
 
+    SupportLinks links_;
     Mouse mouse_;
     BoardView* view_ = nullptr;
     QWidget* tickerPlace_ = nullptr;

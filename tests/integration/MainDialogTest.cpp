@@ -109,7 +109,12 @@ protected:
         const AppPlatform platform{{desktop_, desktop_, desktop_, clock_, resources_},
                                    sound_,
                                    ini_,
-                                   [dpi] { return dpi; }};
+                                   [dpi] { return dpi; },
+                                   [this](const QUrl& url) {
+                                       opened_.push_back(url);
+                                       return true;
+                                   },
+                                   nullptr};
         dialog_ = std::make_unique<CKessalyDlg>(
             platform, std::move(tray),
             [](const BoardPlatform& board) { return std::make_unique<HeldWorkerBoard>(board); });
@@ -193,6 +198,7 @@ protected:
     RecordingSound sound_;
     FakeGameWindow game_{desktop_};
     FakeTray* tray_ = nullptr;
+    std::vector<QUrl> opened_;
     std::unique_ptr<CKessalyDlg> dialog_;
 };
 
