@@ -9,7 +9,6 @@
 #include "platform/x11/X11Desktop.h"
 #include "ui/CSystemTray.h"
 #include "ui/StatusBarTicker.h"
-#include "ui/StatusBarTicker.h"
 
 #include <QApplication>
 #include <cstdio>

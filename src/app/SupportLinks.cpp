@@ -52,7 +52,8 @@ std::string SupportLinks::HelpPagePath() {
     namespace fs = std::filesystem;
     const fs::path program = GetProgramDirectory();
     for (const fs::path& candidate :
-         {program / "help" / "index.html", program / ".." / "share" / "tabrovo" / "help" / "index.html"}) {
+         {program / "help" / "index.html",
+          program / ".." / "share" / "tabrovo" / "help" / "index.html"}) {
         std::error_code error;
         if (fs::is_regular_file(candidate, error)) {
             return fs::weakly_canonical(candidate, error).string();

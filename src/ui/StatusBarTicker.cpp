@@ -145,8 +145,8 @@ void StatusBarTicker::Show(std::vector<TickerItem> items) {
         SetError("Failed to get size of the status bar");
         return;
     }
-    window_ = new TickerWindow(std::move(items), tags_, text_, background_,
-                               placeholder->parentWidget());
+    window_ =
+        new TickerWindow(std::move(items), tags_, text_, background_, placeholder->parentWidget());
     window_->setGeometry(rect);
     window_->raise();
 }

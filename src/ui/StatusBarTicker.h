@@ -69,6 +69,7 @@ public:
     std::string LastError() const;
     // Whether the worker has ended (it does once the items are handed over, or on failure).
     bool WorkerDone() const { return done_.load(); }
+    bool WorkerStarted() const { return worker_.joinable(); }
     // The ticker window while it exists (user-interface thread only).
     TickerWindow* Window() const { return window_.data(); }
 

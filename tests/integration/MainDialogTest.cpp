@@ -9,9 +9,12 @@
 #include "ui/ResourceImages.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QUrlQuery>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <unistd.h>
 
@@ -51,6 +54,13 @@ public:
         return true;
     }
 };
+
+bool WaitFor(const std::function<bool()>& condition) {
+    for (int i = 0; i < 1000 && !condition(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
 
 class RecordingSound final : public SoundPlayer {
 public:
@@ -114,7 +124,7 @@ protected:
                                        opened_.push_back(url);
                                        return true;
                                    },
-                                   nullptr};
+                                   ticker_};
         dialog_ = std::make_unique<CKessalyDlg>(
             platform, std::move(tray),
             [](const BoardPlatform& board) { return std::make_unique<HeldWorkerBoard>(board); });
@@ -199,6 +209,7 @@ protected:
     FakeGameWindow game_{desktop_};
     FakeTray* tray_ = nullptr;
     std::vector<QUrl> opened_;
+    StatusBarTicker* ticker_ = nullptr;
     std::unique_ptr<CKessalyDlg> dialog_;
 };
 
@@ -676,6 +687,91 @@ TEST_F(MainDialogTest, MinimisingWithTheTrayOptionHidesTheWindowUntilRestored) {
     dialog.Options().MinimizeToTray = 0;
     dialog.OnCommand(61728);
     EXPECT_TRUE(tray_->hidden);
+}
+
+TEST_F(MainDialogTest, HoldingControlAtStartKeepsTheNewsLineAway) {
+    // The news address is a setting; here one where nothing answers.
+    CConfig(ini_).WriteString("TICKER", "Address", "https://127.0.0.1:1/tickertext/ticker.txt");
+    for (const bool control : {true, false}) {
+        SCOPED_TRACE(control);
+        StatusBarTicker ticker;
+        ticker_ = &ticker;
+        desktop_.HoldControl(control);
+        Open();
+        EXPECT_EQ(ticker.WorkerStarted(), !control);
+        if (!control) {
+            ASSERT_TRUE(WaitFor([&] { return ticker.WorkerDone(); }));
+            EXPECT_EQ(ticker.LastError(), "Failed to download ticker file");
+        }
+        dialog_.reset();
+        ticker_ = nullptr;
+    }
+}
+
+TEST_F(MainDialogTest, RoomsComeFromTheSettingsFileInItsOrder) {
+    std::ofstream(ini_) << "[LumoraRooms]\n"
+                           "Lobby=https://rooms.example/lobby\n"
+                           "Tables=http://rooms.example/t?a=b=c\n"
+                           "No address\n"
+                           "Script=javascript:alert(1)\n"
+                           "Local=file:///etc/passwd\n"
+                           "[OPTIONS]\nAlwaysHint=0\n";
+    CKessalyDlg& dialog = Open();
+    QMenu* rooms = dialog.MenuBar()->actions().at(1)->menu();
+    ASSERT_NE(rooms, nullptr);
+    std::vector<std::pair<QString, int>> entries;
+    for (const QAction* action : rooms->actions()) {
+        entries.emplace_back(action->text(), action->data().toInt());
+    }
+    const std::vector<std::pair<QString, int>> expected = {{"Lobby", 50000},
+                                                           {"Tables", 50001},
+                                                           {"No address", 50002},
+                                                           {"Script", 50003},
+                                                           {"Local", 50004}};
+    EXPECT_EQ(entries, expected);
+
+    for (int command = 50000; command <= 50005; ++command) {
+        dialog.OnCommand(command);
+    }
+    // Only the web addresses are opened: the others could run or read something local.
+    ASSERT_EQ(opened_.size(), 2u);
+    EXPECT_EQ(opened_[0], QUrl("https://rooms.example/lobby"));
+    EXPECT_EQ(opened_[1], QUrl("http://rooms.example/t?a=b=c"));
+}
+
+TEST_F(MainDialogTest, NoRoomsSectionLeavesTheRoomsMenuEmpty) {
+    CKessalyDlg& dialog = Open();
+    EXPECT_TRUE(dialog.MenuBar()->actions().at(1)->menu()->actions().isEmpty());
+    EXPECT_TRUE(dialog.RoomAddresses().empty());
+}
+
+TEST_F(MainDialogTest, HelpMenuOpensTheMakersPages) {
+    CKessalyDlg& dialog = Open();
+    const auto query = [](const QUrl& url, const char* key) {
+        return QUrlQuery(url).queryItemValue(key);
+    };
+    dialog.OnCommand(32842);
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0].scheme(), "https");
+    EXPECT_EQ(query(opened_[0], "from"), "hlpmenu");
+    EXPECT_EQ(query(opened_[0], "version"), "2.3");
+    EXPECT_EQ(query(opened_[0], "game"), "not-found");
+
+    ShowScene("playing");
+    FindGame();
+    dialog.OnCommand(32842);
+    EXPECT_EQ(query(opened_.back(), "game"), "found");
+
+    opened_.clear();
+    dialog.OnCommand(32839);
+    dialog.OnCommand(32772);
+    dialog.OnCommand(32840);
+    ASSERT_EQ(opened_.size(), 3u);
+    EXPECT_TRUE(opened_[0].path().startsWith("/forum"));
+    EXPECT_TRUE(opened_[1].path().startsWith("/request-a-feature"));
+    // The shipped help page, or the same on the maker's site where it is not installed.
+    EXPECT_TRUE(opened_[2].isLocalFile() ? opened_[2].path().endsWith("/help/index.html")
+                                         : opened_[2].path().startsWith("/help"));
 }
 
 } // namespace

@@ -2,11 +2,14 @@
 #include "platform/png/EmbeddedBitmapResources.h"
 #include "ui/CBitmapBtn.h"
 #include "ui/CSkinDialog.h"
+#include "ui/CSystemTray.h"
+#include "ui/Menus.h"
 #include "ui/ResourceImages.h"
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QImage>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,77 @@ TEST_F(UiTest, SkinDialogPaintsItsSkinAndPanelTexts) {
 
     EXPECT_EQ(dialog.Button(CSkinDialog::kStart)->objectName(), "button1004");
     EXPECT_EQ(dialog.Button(CSkinDialog::kCollapse)->objectName(), "button1013");
+}
+
+TEST_F(UiTest, TrayIconStates) {
+    CSystemTray tray([] { return true; });
+    tray.ShowIcon();
+    EXPECT_FALSE(tray.Enabled()) << "nothing before Create";
+    ASSERT_TRUE(tray.Create("Tabrovo", ResourceIcon(resources_, 128), 129));
+    EXPECT_TRUE(tray.Enabled());
+    EXPECT_FALSE(tray.Hidden());
+    EXPECT_TRUE(tray.IconVisible());
+
+    tray.HideIcon();
+    tray.HideIcon();
+    EXPECT_TRUE(tray.Hidden());
+    EXPECT_FALSE(tray.IconVisible());
+    tray.ShowIcon();
+    EXPECT_FALSE(tray.Hidden());
+    EXPECT_TRUE(tray.IconVisible());
+
+    tray.RemoveIcon();
+    EXPECT_FALSE(tray.Enabled());
+    EXPECT_FALSE(tray.IconVisible());
+    tray.ShowIcon();
+    EXPECT_FALSE(tray.IconVisible()) << "removed for good";
+
+    // A desktop without a notification area: no icon, and nothing later does anything.
+    CSystemTray absent([] { return false; });
+    EXPECT_FALSE(absent.Create("Tabrovo", ResourceIcon(resources_, 128), 129));
+    absent.ShowIcon();
+    EXPECT_FALSE(absent.Enabled());
+    EXPECT_FALSE(absent.IconVisible());
+}
+
+TEST_F(UiTest, TrayNotificationsShowTheMenuOrSendTheDefaultCommand) {
+    CSystemTray tray([] { return true; });
+    ASSERT_TRUE(tray.Create("Tabrovo", ResourceIcon(resources_, 128), 129));
+    EXPECT_TRUE(tray.SetDefaultMenuItem(CommandId::kRestore, false));
+    std::vector<int> commands;
+    int broughtToFront = 0;
+    tray.onCommand = [&](int command) { commands.push_back(command); };
+    tray.onBringToFront = [&] { ++broughtToFront; };
+
+    EXPECT_EQ(tray.OnTrayNotification(130, TrayMouse::RightButtonUp), 0);
+    EXPECT_EQ(tray.OnTrayNotification(130, TrayMouse::LeftDoubleClick), 0);
+    EXPECT_EQ(tray.Menu(), nullptr);
+    EXPECT_TRUE(commands.empty());
+
+    EXPECT_EQ(tray.OnTrayNotification(129, TrayMouse::RightButtonUp), 1);
+    QMenu* menu = tray.Menu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<QString> texts;
+    for (const QAction* action : menu->actions()) {
+        texts.push_back(action->isSeparator() ? "-" : action->text());
+    }
+    EXPECT_EQ(texts, (std::vector<QString>{"&Restore", "-", "&Options...", "-", "&Exit"}));
+    ASSERT_NE(menu->defaultAction(), nullptr);
+    EXPECT_EQ(menu->defaultAction()->text(), "&Restore");
+    menu->actions().back()->trigger();
+    EXPECT_EQ(commands, std::vector<int>{CommandId::kExit});
+    menu->close();
+
+    EXPECT_EQ(tray.OnTrayNotification(129, TrayMouse::LeftDoubleClick), 1);
+    EXPECT_EQ(broughtToFront, 1);
+    EXPECT_EQ(commands.back(), CommandId::kRestore);
+    EXPECT_EQ(tray.OnTrayNotification(129, TrayMouse::Other), 1);
+    EXPECT_EQ(commands.size(), 2u);
+
+    // The default entry by position: the third entry (after a separator) is Options.
+    EXPECT_TRUE(tray.SetDefaultMenuItem(2, true));
+    tray.OnTrayNotification(129, TrayMouse::LeftDoubleClick);
+    EXPECT_EQ(commands.back(), CommandId::kProgramOptions);
 }
 
 } // namespace
