@@ -13,8 +13,28 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace tabrovo {
+
+namespace {
+
+// An installed program starts from the settings file installed with it (with its room
+// list); a missing one is fine, the built-in defaults then hold.
+void SeedSettingsFile(const std::string& iniPath) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::exists(iniPath, error)) {
+        return;
+    }
+    const fs::path shipped =
+        fs::path(GetProgramDirectory()) / ".." / "share" / "tabrovo" / "Kessaly.ini";
+    if (fs::is_regular_file(shipped, error)) {
+        fs::copy_file(shipped, iniPath, error);
+    }
+}
+
+} // namespace
 
 int CKessalyApp::Run(int argc, char** argv) {
     // The program reads and clicks X11 windows, so its own window must be one too, even
@@ -22,21 +42,24 @@ int CKessalyApp::Run(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
         setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
-    QApplication application(argc, argv);
-    QApplication::setApplicationName("Tabrovo");
+    // The desktop first: without one there is nothing to do, and Qt would only abort.
     const auto desktop = X11Desktop::Open();
     if (!desktop) {
         std::fputs("tabrovo: no X11 display to work on (is DISPLAY set?)\n", stderr);
         return 1;
     }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Tabrovo");
     SystemClock clock;
     const EmbeddedBitmapResources resources(ProgramBitmaps());
     QtSoundPlayer sound;
+    const std::string iniPath = IniPath();
+    SeedSettingsFile(iniPath);
     // Program-wide: it outlives the window, and its end waits for its worker.
     StatusBarTicker ticker;
     const AppPlatform platform{{*desktop, *desktop, *desktop, clock, resources},
                                sound,
-                               IniPath(),
+                               iniPath,
                                {},
                                DesktopUrlOpener(),
                                &ticker};

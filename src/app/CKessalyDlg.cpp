@@ -487,7 +487,7 @@ void CKessalyDlg::Supervisor() {
 }
 
 void CKessalyDlg::AutoPlayClock() {
-    const std::uint64_t now = platform_.board.clock.TickMs();
+    const std::uint64_t now = platform_.board.clock.WallMs();
     const std::int64_t elapsedMs = static_cast<std::int64_t>(now - autoPlayStartMs_);
     SetPanelText(1, QString::fromStdString(FormatClock(elapsedMs / 1000)), true);
     const auto limit = PlayTimeLimitSeconds(options_.PlayTime);
@@ -513,7 +513,7 @@ void CKessalyDlg::StartAutoPlay() {
     Button(kShowHint)->setEnabled(false);
     Button(kPlayHint)->setEnabled(false);
     // Whole seconds, as the clock shows them.
-    const std::uint64_t now = platform_.board.clock.TickMs();
+    const std::uint64_t now = platform_.board.clock.WallMs();
     autoPlayStartMs_ = now - now % 1000;
     board_->cycleHalfPeriod = static_cast<int>(options_.PlaySpeed * board_->speedFactor);
     board_->autoPlaying = true;

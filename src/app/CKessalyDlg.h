@@ -118,7 +118,7 @@ private:
     QIcon icon_;
     std::unique_ptr<CKessalyBoard> board_;
     bool playing_ = false;
-    // The clock's tick when auto-play started, in whole seconds.
+    // The wall clock when auto-play started, in whole seconds.
     std::uint64_t autoPlayStartMs_ = 0;
     std::map<int, std::string> roomAddresses_;
     ProgramOptions options_;

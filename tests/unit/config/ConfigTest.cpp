@@ -185,5 +185,16 @@ TEST_F(ConfigTest, OptionsDefaultsSaveOrderAndRoundTrip) {
     }
 }
 
+TEST(ProgramOptionsTest, TheInstalledSettingsFileHoldsTheBuiltInDefaults) {
+    const std::string shipped = std::string(TABROVO_FIXTURE_DIR) + "/../../resources/Kessaly.ini";
+    ASSERT_TRUE(std::filesystem::exists(shipped));
+    ProgramOptions options;
+    options.LoadOptions(CConfig(shipped));
+    EXPECT_EQ(options, ProgramOptions{});
+    std::vector<std::string> keys;
+    std::vector<std::string> values;
+    EXPECT_EQ(CConfig(shipped).ReadSection(kOptionsSection, keys, values), 14);
+}
+
 } // namespace
 } // namespace tabrovo
