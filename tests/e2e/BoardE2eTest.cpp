@@ -128,33 +128,10 @@ TEST(BoardE2e, CountingTurnsAutoDealOffAndBetsByTheCount) {
 
     // The count as the board keeps it, replayed over the tables the page showed: every deal
     // goes with the chip the count bets, and Auto Deal is switched off before the first.
-    CardCount count;
-    nlohmann::json table;
-    bool autoDealOff = false;
-    int deals = 0;
-    for (const auto& event : session.server_.Events()) {
-        if (event["ev"] == "table") {
-            table = event;
-            const bool deal = std::find(event["buttons"].begin(), event["buttons"].end(), "deal") !=
-                              event["buttons"].end();
-            count.RecordReading(Hand(event["player"]), Hand(event["dealer"]),
-                                deal ? DealButton::Visible : DealButton::Hidden);
-        } else if (event["ev"] == "press") {
-            const std::string control = event["control"].get<std::string>();
-            if (control == "autodeal") {
-                autoDealOff = true;
-            } else if (control == "deal") {
-                EXPECT_TRUE(autoDealOff);
-                const int chips[] = {10, 25, 50};
-                EXPECT_EQ(table["chip"].get<int>(), chips[CountBetLevel(count.RunningCount())])
-                    << "running count " << count.RunningCount();
-                ++deals;
-            } else if (control == "score-continue") {
-                count.ResetCount();
-            }
-        }
-    }
-    EXPECT_GE(deals, 4);
+    const BetJudgement bets = JudgeCountedBets(session.server_.Events());
+    EXPECT_TRUE(bets.autoDealOffFirst);
+    EXPECT_TRUE(bets.wrong.empty()) << bets.wrong.front();
+    EXPECT_GE(bets.deals, 4);
 }
 
 TEST(BoardE2e, FollowsAMovedWindowAndStopsForMinimisedOrClosedOnes) {

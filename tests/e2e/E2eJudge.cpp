@@ -1,5 +1,8 @@
 #include "E2eJudge.h"
 
+#include "strategy/CardCount.h"
+
+#include <algorithm>
 #include <map>
 
 namespace tabrovo::e2e {
@@ -63,6 +66,43 @@ PlayJudgement JudgePlays(const std::vector<nlohmann::json>& events) {
             Decide(Hand(table["player"]), Hand(table["dealer"]), 0, StrategyOptions{});
         if (control != PlayControl(play)) {
             judgement.wrong.push_back(control + " on " + table.dump());
+        }
+    }
+    return judgement;
+}
+
+BetJudgement JudgeCountedBets(const std::vector<nlohmann::json>& events, std::size_t firstEvent) {
+    BetJudgement judgement;
+    CardCount count;
+    nlohmann::json table;
+    bool autoDealOff = false;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const auto& event = events[i];
+        if (event["ev"] == "table") {
+            table = event;
+            const auto& buttons = event["buttons"];
+            const bool deal = std::find(buttons.begin(), buttons.end(), "deal") != buttons.end();
+            count.RecordReading(Hand(event["player"]), Hand(event["dealer"]),
+                                deal ? DealButton::Visible : DealButton::Hidden);
+        } else if (event["ev"] == "press" && event["control"].is_string()) {
+            const std::string control = event["control"].get<std::string>();
+            if (control == "autodeal") {
+                autoDealOff = true;
+            } else if (control == "deal" && i >= firstEvent) {
+                if (judgement.deals == 0) {
+                    judgement.autoDealOffFirst = autoDealOff;
+                }
+                ++judgement.deals;
+                static const int chips[] = {10, 25, 50};
+                const int wanted = chips[CountBetLevel(count.RunningCount())];
+                if (table["chip"].get<int>() != wanted) {
+                    judgement.wrong.push_back("chip " + std::to_string(table["chip"].get<int>()) +
+                                              " at running count " +
+                                              std::to_string(count.RunningCount()));
+                }
+            } else if (control == "score-continue") {
+                count.ResetCount();
+            }
         }
     }
     return judgement;

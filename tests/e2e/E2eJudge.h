@@ -26,4 +26,18 @@ struct PlayJudgement {
 // page showed just before it (no count).
 PlayJudgement JudgePlays(const std::vector<nlohmann::json>& events);
 
+// What the page's log says of the bets made with counting on.
+struct BetJudgement {
+    int deals = 0;
+    // Deals with another chip than the count bets, described.
+    std::vector<std::string> wrong;
+    // Whether Auto Deal was switched off before the first judged deal.
+    bool autoDealOffFirst = false;
+};
+
+// Replays the Hi-Lo count over every table the page showed (reset when a score panel is
+// continued) and judges the chip of each deal pressed at event `firstEvent` or later.
+BetJudgement JudgeCountedBets(const std::vector<nlohmann::json>& events,
+                              std::size_t firstEvent = 0);
+
 } // namespace tabrovo::e2e

@@ -10,6 +10,8 @@
 #include "screen/Regions.h"
 
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <xcb/xcb.h>
 
@@ -24,6 +26,7 @@ constexpr const char* kTitle = "Tabrovo 2.3 - Lumora Version";
 // Places of the skin, in client pixels below the menu bar.
 constexpr Point kStartPlace{120, 236};
 constexpr Point kPlayHintPlace{12, 270};
+constexpr Point kShowHintPlace{12, 236};
 constexpr Point kCollapsePlace{120, 270};
 constexpr Point kButtonCentre{48, 14};
 constexpr Size kViewSize{227, 230};
@@ -59,7 +62,11 @@ void RequestClose(const std::string& display, WindowHandle window) {
 // The program copied into a folder of its own, with its settings file beside it.
 class Program {
 public:
-    Program(Session& session, const std::map<std::string, int>& options)
+    // `prefix` runs the program through another command (for example one that fakes time);
+    // `environment` adds NAME=value entries.
+    Program(Session& session, const std::map<std::string, int>& options,
+            const std::vector<std::string>& prefix = {},
+            const std::vector<std::string>& environment = {})
         : session_(session), desktop_(*session.desktop_) {
         folder_ = fs::temp_directory_path() /
                   ("tabrovo-program-" + std::to_string(getpid()) + "-" + std::to_string(++count_));
@@ -72,9 +79,12 @@ public:
         }
         ini.close();
         const auto before = desktop_.TopLevelWindows();
-        process_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{(folder_ / "tabrovo").string()},
-            std::vector<std::string>{"DISPLAY=" + session.x_.DisplayName(), "QT_QPA_PLATFORM=xcb"});
+        std::vector<std::string> command = prefix;
+        command.push_back((folder_ / "tabrovo").string());
+        std::vector<std::string> env = {"DISPLAY=" + session.x_.DisplayName(),
+                                        "QT_QPA_PLATFORM=xcb"};
+        env.insert(env.end(), environment.begin(), environment.end());
+        process_ = std::make_unique<ChildProcess>(command, env);
         WaitFor(
             [&] {
                 for (const WindowHandle w : desktop_.TopLevelWindows()) {
@@ -134,11 +144,12 @@ public:
         return false;
     }
     // A press with the primary button on the button at this client place, as a user makes it.
-    void Press(Point place) {
+    void Press(Point place) { Click({place.x + kButtonCentre.x, place.y + kButtonCentre.y}); }
+    // A click with the primary button at this point of the skin (negative y: the menu bar).
+    void Click(Point place) {
         const auto rect = Outer();
         ASSERT_TRUE(rect);
-        const Point target{rect->left + client_.x + place.x + kButtonCentre.x,
-                           rect->top + client_.y + place.y + kButtonCentre.y};
+        const Point target{rect->left + client_.x + place.x, rect->top + client_.y + place.y};
         // The program's own clicks move the pointer during auto-play; press only once the
         // pointer rests on the button.
         ASSERT_TRUE(WaitFor(
@@ -161,6 +172,10 @@ public:
         const Bitmap view = CropBitmap(shot, {client_.x, client_.y, client_.x + kViewSize.width,
                                               client_.y + kViewSize.height});
         return CountColour(view, colour, 0);
+    }
+    std::string IniText() const {
+        std::ifstream ini(folder_ / "Kessaly.ini");
+        return {std::istreambuf_iterator<char>(ini), std::istreambuf_iterator<char>()};
     }
     int IniInt(const std::string& key) const {
         std::ifstream ini(folder_ / "Kessaly.ini");
@@ -199,14 +214,6 @@ private:
     Point client_{0, 0};
 };
 
-int Count(const Session& session, const std::string& kind, const std::string& control = "") {
-    int count = 0;
-    for (const auto& event : session.server_.Events(kind)) {
-        count += control.empty() || event["control"] == control ? 1 : 0;
-    }
-    return count;
-}
-
 // The hint marker's own colour (its most common one that is not transparent).
 ColorRef MarkerColour() {
     const Bitmap marker = *EmbeddedBitmapResources(ProgramBitmaps()).LoadBitmap(574);
@@ -227,23 +234,89 @@ const std::map<std::string, int> kFastOptions = {{"PlaySpeed", 200},     {"Alway
                                                  {"AlwaysPlayAgain", 1}, {"AlwaysOnTop", 1},
                                                  {"MinimizeToTray", 0},  {"CardCount", 0}};
 
-TEST(ProgramE2e, ShowsTheTableAndHintsThenPlaysGamesUntilStopped) {
-    Session session;
-    ASSERT_TRUE(session.x_.IsReady() && session.desktop_) << session.x_.Error();
-    const fs::path output = OutputFolder("ShowsTheTableAndHintsThenPlaysGamesUntilStopped");
-    Browser browser(session, "seed=8&rounds=2&speed=0", {20, 20});
-    ASSERT_NE(browser.window, kNoWindow);
-    Program program(session, kFastOptions);
-    ASSERT_NE(program.window, kNoWindow) << "the program's window did not appear";
-    ASSERT_TRUE(program.MoveTo({800, 40}));
+// One private desktop with the practice table in Chromium and the program beside it. A test
+// that fails leaves screenshots and the page's log in its output folder.
+class ProgramE2e : public ::testing::Test {
+protected:
+    void Begin(const std::string& query, const std::map<std::string, int>& options = kFastOptions,
+               const std::vector<std::string>& prefix = {},
+               const std::vector<std::string>& environment = {}) {
+        output_ = OutputFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        session_ = std::make_unique<Session>();
+        ASSERT_TRUE(session_->x_.IsReady() && session_->desktop_) << session_->x_.Error();
+        browser_ = std::make_unique<Browser>(*session_, query, Point{20, 20});
+        ASSERT_NE(browser_->window, kNoWindow) << "the practice table did not open";
+        program_ = std::make_unique<Program>(*session_, options, prefix, environment);
+        ASSERT_NE(program_->window, kNoWindow) << "the program's window did not appear";
+        ASSERT_TRUE(program_->MoveTo({800, 40}));
+        // The game is found: Start becomes usable.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return program_->Shows(kStartPlace, {56, 54});
+            },
+            20s, 300ms))
+            << "the program did not find the game";
+    }
+    void TearDown() override {
+        if (HasFailure() && session_ && !output_.empty()) {
+            if (program_) {
+                program_->Save(output_, "failure");
+            }
+            std::ofstream log(output_ / "page-log.jsonl");
+            for (const auto& event : session_->server_.Events()) {
+                log << event.dump() << "\n";
+            }
+        }
+        program_.reset();
+        browser_.reset();
+        session_.reset();
+    }
 
-    // The game is found: the hint buttons become usable.
-    ASSERT_TRUE(WaitFor([&] { return program.Shows(kPlayHintPlace, {66}); }, 20s, 300ms));
+    int Count(const std::string& kind, const std::string& control = "") const {
+        int count = 0;
+        for (const auto& event : session_->server_.Events(kind)) {
+            count += control.empty() || event["control"] == control ? 1 : 0;
+        }
+        return count;
+    }
+    bool Playing() const { return program_->Shows(kStartPlace, {70, 71, 72}); }
+    bool Stopped() const { return program_->Shows(kStartPlace, {56, 54, 55}); }
+    // Autoplay pressed, and the program seen playing: its face turns to Stop and it presses.
+    void StartAutoPlay(int presses = 3) {
+        const int before = Count("press");
+        program_->Press(kStartPlace);
+        ASSERT_TRUE(WaitFor([&] { return Playing(); }, 5s, 100ms)) << "Start did not turn to Stop";
+        ASSERT_TRUE(WaitFor([&] { return Count("press") >= before + presses; }, 60s, 100ms))
+            << "no presses after Start";
+    }
+    // No press on the page for a while.
+    bool Quiet(std::chrono::milliseconds span) const {
+        const int before = Count("press");
+        std::this_thread::sleep_for(span);
+        return Count("press") == before;
+    }
+    void ExpectOnlyCorrectPlays(int atLeast) const {
+        const PlayJudgement judgement = JudgePlays(session_->server_.Events());
+        EXPECT_EQ(judgement.pressesOutside, 0);
+        EXPECT_TRUE(judgement.wrong.empty()) << judgement.wrong.front();
+        EXPECT_GE(judgement.plays, atLeast);
+    }
+    std::vector<std::string> Display() const { return {"DISPLAY=" + session_->x_.DisplayName()}; }
+    std::string BrowserId() const { return std::to_string(browser_->window); }
+
+    fs::path output_;
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<Browser> browser_;
+    std::unique_ptr<Program> program_;
+};
+
+TEST_F(ProgramE2e, ShowsTheTableAndHintsThenPlaysGamesUntilStopped) {
+    Begin("seed=8&rounds=2&speed=0");
 
     // Play Hint, pressed until cards are dealt; then the view shows the table and the hint.
     const ColorRef marker = MarkerColour();
     const auto dealt = [&] {
-        for (const auto& table : session.server_.Events("table")) {
+        for (const auto& table : session_->server_.Events("table")) {
             if (!table["player"].empty()) {
                 return true;
             }
@@ -251,76 +324,268 @@ TEST(ProgramE2e, ShowsTheTableAndHintsThenPlaysGamesUntilStopped) {
         return false;
     };
     for (int press = 0; press < 10 && !dealt(); ++press) {
-        const int before = Count(session, "press");
-        program.Press(kPlayHintPlace);
-        WaitFor([&] { return Count(session, "press") > before; }, 5s, 100ms);
+        const int before = Count("press");
+        program_->Press(kPlayHintPlace);
+        WaitFor([&] { return Count("press") > before; }, 5s, 100ms);
         std::this_thread::sleep_for(1500ms);
     }
     ASSERT_TRUE(dealt());
-    EXPECT_TRUE(WaitFor([&] { return program.ViewPixels(marker) > 0; }, 10s, 300ms))
+    EXPECT_TRUE(WaitFor([&] { return program_->ViewPixels(marker) > 0; }, 10s, 300ms))
         << "no hint marker in the view";
-    EXPECT_GT(program.ViewPixels(MakeColorRef(255, 255, 255)), 100) << "no cards in the view";
-    program.Save(output, "hint");
+    EXPECT_GT(program_->ViewPixels(MakeColorRef(255, 255, 255)), 100) << "no cards in the view";
+    program_->Save(output_, "hint");
 
     // Autoplay: three whole games, each ended by the site's panel, then Stop.
-    program.Press(kStartPlace);
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            return program.Shows(kStartPlace, {70, 71, 72});
-        },
-        5s, 200ms))
-        << "Start did not turn into Stop";
-    EXPECT_TRUE(WaitFor([&] { return Count(session, "game") >= 1; }, 180s, 500ms));
-    program.Save(output, "autoplay");
+    StartAutoPlay();
+    EXPECT_TRUE(WaitFor([&] { return Count("game") >= 1; }, 180s, 500ms));
+    program_->Save(output_, "autoplay");
     const bool played =
-        WaitFor([&] { return Count(session, "press", "endpanel-continue") >= 3; }, 300s, 500ms);
-    program.Press(kStartPlace);
+        WaitFor([&] { return Count("press", "endpanel-continue") >= 3; }, 300s, 500ms);
+    program_->Press(kStartPlace);
     ASSERT_TRUE(played) << "fewer than three games in five minutes";
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            return program.Shows(kStartPlace, {56, 54});
-        },
-        5s, 200ms))
-        << "Stop did not turn back into Start";
-    const int afterStop = Count(session, "press");
-    std::this_thread::sleep_for(2500ms);
-    EXPECT_EQ(Count(session, "press"), afterStop) << "presses after Stop";
-    program.Save(output, "stopped");
-
-    const PlayJudgement judgement = JudgePlays(session.server_.Events());
-    EXPECT_EQ(judgement.pressesOutside, 0);
-    EXPECT_TRUE(judgement.wrong.empty()) << judgement.wrong.front();
-    EXPECT_GT(judgement.plays, 5);
+    EXPECT_TRUE(WaitFor([&] { return Stopped(); }, 5s, 200ms)) << "Stop did not turn to Start";
+    EXPECT_TRUE(Quiet(2500ms)) << "presses after Stop";
+    program_->Save(output_, "stopped");
+    ExpectOnlyCorrectPlays(6);
 
     // Collapse and Expand: the window folds by the view's height and back.
-    const Rect expanded = *program.Outer();
-    program.Press({kCollapsePlace.x, kCollapsePlace.y});
+    const Rect expanded = *program_->Outer();
+    program_->Press(kCollapsePlace);
     EXPECT_TRUE(
-        WaitFor([&] { return program.Outer()->Height() == expanded.Height() - 234; }, 5s, 100ms));
+        WaitFor([&] { return program_->Outer()->Height() == expanded.Height() - 234; }, 5s, 100ms));
     std::this_thread::sleep_for(300ms);
-    program.Save(output, "collapsed");
-    EXPECT_EQ(program.IniInt("EXPANDED"), 0);
-    program.Press({kCollapsePlace.x, kCollapsePlace.y - 234});
-    EXPECT_TRUE(WaitFor([&] { return program.Outer()->Height() == expanded.Height(); }, 5s, 100ms));
-    EXPECT_EQ(program.IniInt("EXPANDED"), 1);
-    program.Save(output, "expanded");
+    program_->Save(output_, "collapsed");
+    EXPECT_EQ(program_->IniInt("EXPANDED"), 0);
+    program_->Press({kCollapsePlace.x, kCollapsePlace.y - 234});
+    EXPECT_TRUE(
+        WaitFor([&] { return program_->Outer()->Height() == expanded.Height(); }, 5s, 100ms));
+    EXPECT_EQ(program_->IniInt("EXPANDED"), 1);
+    program_->Save(output_, "expanded");
 }
 
-TEST(ProgramE2e, ClosingTheWindowDuringAutoPlayEndsTheProgramQuickly) {
-    Session session;
-    ASSERT_TRUE(session.x_.IsReady() && session.desktop_) << session.x_.Error();
-    Browser browser(session, "seed=9&rounds=50&speed=0", {20, 20});
-    ASSERT_NE(browser.window, kNoWindow);
-    Program program(session, kFastOptions);
-    ASSERT_NE(program.window, kNoWindow);
-    ASSERT_TRUE(program.MoveTo({800, 40}));
-    ASSERT_TRUE(WaitFor([&] { return program.Shows(kStartPlace, {56}); }, 20s, 300ms));
-    program.Press(kStartPlace);
-    ASSERT_TRUE(WaitFor([&] { return Count(session, "press") >= 3; }, 60s, 100ms));
+TEST_F(ProgramE2e, ShowHintShowsTheAdviceForAWhileAndPlayHintMakesOneMove) {
+    std::map<std::string, int> options = kFastOptions;
+    options["AlwaysHint"] = 0;
+    Begin("seed=18&rounds=8&speed=0", options);
+    const ColorRef marker = MarkerColour();
+    // Play Hint until cards are dealt and a play is to be made.
+    const auto playing = [&] {
+        const auto tables = session_->server_.Events("table");
+        if (tables.empty()) {
+            return false;
+        }
+        const auto& buttons = tables.back()["buttons"];
+        return std::find(buttons.begin(), buttons.end(), "hit") != buttons.end();
+    };
+    for (int press = 0; press < 10 && !playing(); ++press) {
+        const int before = Count("press");
+        program_->Press(kPlayHintPlace);
+        WaitFor([&] { return Count("press") > before; }, 5s, 100ms);
+        std::this_thread::sleep_for(1500ms);
+    }
+    ASSERT_TRUE(playing());
+    EXPECT_TRUE(WaitFor([&] { return program_->ViewPixels(marker) == 0; }, 6s, 200ms))
+        << "a hint without Show Hint";
 
+    const int presses = Count("press");
+    program_->Press(kShowHintPlace);
+    EXPECT_TRUE(WaitFor([&] { return program_->ViewPixels(marker) > 0; }, 3s, 100ms));
+    program_->Save(output_, "hint");
+    // Shown for two seconds (and the board's own pause), then gone again.
+    EXPECT_TRUE(WaitFor([&] { return program_->ViewPixels(marker) == 0; }, 6s, 200ms));
+    EXPECT_EQ(Count("press"), presses) << "Show Hint pressed something";
+
+    program_->Press(kPlayHintPlace);
+    EXPECT_TRUE(WaitFor([&] { return Count("press") == presses + 1; }, 5s, 100ms));
+    EXPECT_TRUE(Quiet(2000ms)) << "Play Hint made more than one move";
+    ExpectOnlyCorrectPlays(1);
+}
+
+TEST_F(ProgramE2e, WithoutPlayingAgainAutoPlayStopsAfterOneGame) {
+    std::map<std::string, int> options = kFastOptions;
+    options["AlwaysPlayAgain"] = 0;
+    Begin("seed=12&rounds=2&speed=0", options);
+    StartAutoPlay();
+    ASSERT_TRUE(WaitFor([&] { return Stopped(); }, 240s, 500ms)) << "still playing";
+    EXPECT_TRUE(Quiet(3000ms));
+    EXPECT_EQ(Count("game"), 1);
+    EXPECT_EQ(Count("press", "endpanel-continue"), 0) << "the next game was started";
+    ExpectOnlyCorrectPlays(1);
+}
+
+TEST_F(ProgramE2e, ThePlayTimeLimitEndsAutoPlay) {
+    // One hour of play time. The program's wall clock is faked: once it plays, it jumps an
+    // hour ahead. Its monotonic clock, and so its timers and waits, run as usual.
+    const fs::path offset =
+        fs::temp_directory_path() / ("tabrovo-faketime-" + std::to_string(getpid()));
+    std::ofstream(offset) << "+0\n";
+    std::map<std::string, int> options = kFastOptions;
+    options["PlayTime"] = 1;
+    Begin("seed=13&rounds=50&speed=0", options, {},
+          {"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+           "FAKETIME_TIMESTAMP_FILE=" + offset.string(), "FAKETIME_NO_CACHE=1",
+           "FAKETIME_DONT_FAKE_MONOTONIC=1"});
+    StartAutoPlay();
+    std::this_thread::sleep_for(2000ms);
+    EXPECT_TRUE(Playing()) << "stopped before the hour";
+    std::ofstream(offset) << "+3590\n";
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(Playing()) << "stopped before the hour was full";
+    std::ofstream(offset) << "+3602\n";
+    EXPECT_TRUE(WaitFor([&] { return Stopped(); }, 5s, 100ms)) << "still playing after the hour";
+    EXPECT_TRUE(Quiet(2500ms));
+    ExpectOnlyCorrectPlays(0);
+    fs::remove(offset);
+}
+
+TEST_F(ProgramE2e, HoldingTheMouseButtonStillForThreeSecondsStopsAutoPlay) {
+    Begin("seed=14&rounds=50&speed=0");
+    StartAutoPlay();
+    X11Desktop& desktop = *session_->desktop_;
+    // On the bare desktop, away from every window.
+    desktop.MovePointer({1200, 700});
+    desktop.Button(PhysicalButton::Left, Press::Down);
+    const int atHold = Count("press");
+    const bool stopped = WaitFor([&] { return Stopped(); }, 8s, 100ms);
+    const int afterHold = Count("press");
+    desktop.Button(PhysicalButton::Left, Press::Up);
+    EXPECT_TRUE(stopped) << "still playing after the hold";
+    EXPECT_LE(afterHold, atHold + 1) << "presses while the button was held";
+    EXPECT_TRUE(Quiet(2500ms));
+    ExpectOnlyCorrectPlays(0);
+}
+
+TEST_F(ProgramE2e, AMinimisedOrClosedGameStopsAutoPlay) {
+    Begin("seed=15&rounds=50&speed=0");
+    StartAutoPlay();
+    RunCommand({"xdotool", "windowminimize", BrowserId()}, Display());
+    EXPECT_TRUE(WaitFor([&] { return Stopped(); }, 10s, 100ms)) << "played on while minimised";
+    EXPECT_TRUE(Quiet(2000ms));
+
+    // Back on the screen, the game is found again and can be played.
+    RunCommand({"xdotool", "windowactivate", BrowserId()}, Display());
+    std::this_thread::sleep_for(2500ms);
+    StartAutoPlay(2);
+    browser_.reset();
+    EXPECT_TRUE(WaitFor([&] { return Stopped(); }, 10s, 100ms)) << "played on after closing";
+    ExpectOnlyCorrectPlays(0);
+}
+
+TEST_F(ProgramE2e, AutoPlayFollowsTheGameWindowMovedMidGame) {
+    Begin("seed=16&rounds=50&speed=0");
+    StartAutoPlay(4);
+    RunCommand({"xdotool", "windowmove", BrowserId(), "40", "220"}, Display());
+    const int afterMove = Count("press");
+    EXPECT_TRUE(WaitFor([&] { return Count("press") >= afterMove + 6; }, 60s, 200ms))
+        << "play did not go on after the move";
+    EXPECT_TRUE(Playing());
+    program_->Press(kStartPlace);
+    EXPECT_TRUE(WaitFor([&] { return Stopped(); }, 5s, 100ms));
+    ExpectOnlyCorrectPlays(2);
+}
+
+TEST_F(ProgramE2e, OptionsChangedMidRunTakeEffect) {
+    Begin("seed=17&rounds=50&speed=0");
+    StartAutoPlay();
+
+    // Options > Program options..., then in the dialog: the bet list to 25, OK. The dialog's
+    // controls are found by their places in its layout, as a user sees them.
+    const auto click = [&](Point at, int button = 1) {
+        session_->desktop_->MovePointer(at);
+        std::this_thread::sleep_for(50ms);
+        if (button == 1) {
+            session_->desktop_->Button(PhysicalButton::Left, Press::Down);
+            session_->desktop_->Button(PhysicalButton::Left, Press::Up);
+        } else {
+            RunCommand({"xdotool", "click", std::to_string(button)}, Display());
+        }
+        std::this_thread::sleep_for(300ms);
+    };
+    const auto change = [&](const std::function<void(Point dialog)>& edit, const char* expect) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            program_->Click({20, -10});
+            std::this_thread::sleep_for(400ms);
+            program_->Click({60, 12});
+            std::string id;
+            WaitFor(
+                [&] {
+                    RunCommand({"xdotool", "search", "--name", "^Program Options$"}, Display(),
+                               &id);
+                    return !id.empty();
+                },
+                5s, 200ms);
+            if (id.empty()) {
+                continue;
+            }
+            std::string info;
+            RunCommand({"xwininfo", "-id", id.substr(0, id.find('\n'))}, Display(), &info);
+            const auto number = [&](const std::string& label) {
+                const auto at = info.find(label);
+                return at == std::string::npos ? 0 : std::stoi(info.substr(at + label.size()));
+            };
+            const Point dialog{number("Absolute upper-left X:"), number("Absolute upper-left Y:")};
+            edit(dialog);
+            program_->Save(output_, "options-" + std::to_string(attempt));
+            click({dialog.x + 329, dialog.y + 346}); // OK
+            if (WaitFor([&] { return program_->IniText().find(expect) != std::string::npos; }, 3s,
+                        100ms)) {
+                return true;
+            }
+            click({dialog.x + 414, dialog.y + 346}); // Cancel
+        }
+        return false;
+    };
+    const std::size_t beforeBet = session_->server_.Events().size();
+    ASSERT_TRUE(change(
+        [&](Point dialog) {
+            // Two turns of the wheel over the list: from "Current" past "10" to "25".
+            click({dialog.x + 166, dialog.y + 65}, 5);
+            click({dialog.x + 166, dialog.y + 65}, 5);
+        },
+        "bMeldImmediately=2"))
+        << "the bet did not change";
+    // Every deal from the next round on goes with the 25 chip.
+    ASSERT_TRUE(WaitFor([&] { return Count("press", "deal") >= 3; }, 120s, 200ms));
+    const auto events = session_->server_.Events();
+    nlohmann::json table;
+    int deals = 0;
+    int at25 = 0;
+    for (std::size_t i = beforeBet; i < events.size(); ++i) {
+        if (events[i]["ev"] == "table") {
+            table = events[i];
+        } else if (events[i]["ev"] == "press" && events[i]["control"] == "deal") {
+            ++deals;
+            at25 += table["chip"] == 25 ? 1 : 0;
+        }
+    }
+    EXPECT_GE(deals, 1);
+    EXPECT_GE(at25, deals - 1) << "deals after the bet changed: " << deals;
+
+    // Counting on: from then on the count chooses the chip.
+    const std::size_t beforeCount = session_->server_.Events().size();
+    ASSERT_TRUE(change(
+        [&](Point dialog) {
+            click({dialog.x + 123, dialog.y + 91});
+        },
+        "CardCount=1"))
+        << "counting did not change";
+    const int dealsBefore = Count("press", "deal");
+    ASSERT_TRUE(WaitFor([&] { return Count("press", "deal") >= dealsBefore + 3; }, 120s, 200ms));
+    program_->Press(kStartPlace);
+    EXPECT_TRUE(WaitFor([&] { return Stopped(); }, 5s, 100ms));
+    const BetJudgement bets = JudgeCountedBets(session_->server_.Events(), beforeCount);
+    EXPECT_GE(bets.deals, 3);
+    // The round under way when the option changed may still have been bet before it.
+    EXPECT_LE(bets.wrong.size(), 1u) << bets.wrong.front();
+    ExpectOnlyCorrectPlays(3);
+}
+
+TEST_F(ProgramE2e, ClosingTheWindowDuringAutoPlayEndsTheProgramQuickly) {
+    Begin("seed=9&rounds=50&speed=0");
+    StartAutoPlay();
     const auto asked = std::chrono::steady_clock::now();
-    RequestClose(session.x_.DisplayName(), program.window);
-    const bool ended = program.Process().WaitExit(5s);
+    RequestClose(session_->x_.DisplayName(), program_->window);
+    const bool ended = program_->Process().WaitExit(5s);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - asked);
     RecordProperty("close_ms", static_cast<int>(took.count()));
