@@ -4,7 +4,12 @@ set(TABROVO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-co
 
 # TABROVO_SANITIZER picks the kind: "address" (with undefined behaviour) or "thread".
 set(TABROVO_SANITIZER "address" CACHE STRING "Sanitizer of a TABROVO_SANITIZE build")
-if(TABROVO_SANITIZE AND TABROVO_SANITIZER STREQUAL "thread")
+if(TABROVO_FUZZ)
+    # Everything is instrumented for coverage; only the fuzz targets link libFuzzer's main.
+    set(TABROVO_SANITIZE ON)
+    set(TABROVO_SANITIZER_FLAGS -fsanitize=fuzzer-no-link,address,undefined
+                                -fno-sanitize-recover=all -fno-omit-frame-pointer)
+elseif(TABROVO_SANITIZE AND TABROVO_SANITIZER STREQUAL "thread")
     set(TABROVO_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 elseif(TABROVO_SANITIZE)
     set(TABROVO_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all

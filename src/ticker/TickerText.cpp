@@ -48,6 +48,19 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 } // namespace
 
+// Date and time fields far outside any calendar make the record never due; within these
+// bounds the conversion normalises them (a 13th month is next year's first), and the
+// arithmetic on them cannot overflow.
+constexpr int kFieldBound = 1'000'000;
+
+int Bounded(int value, bool& valid) {
+    if (value > kFieldBound || value < -kFieldBound) {
+        valid = false;
+        return 0;
+    }
+    return value;
+}
+
 bool ParseTickerDate(const std::string& line, std::time_t& out, bool& valid) {
     std::size_t separator = line.find(' ');
     if (separator == std::string::npos) {
@@ -77,6 +90,11 @@ bool ParseTickerDate(const std::string& line, std::time_t& out, bool& valid) {
     ++at;
     const int minute = ReadInt(line, at, digits);
     valid = valid && digits;
+    const int boundedMonth = Bounded(month, valid);
+    const int boundedDay = Bounded(day, valid);
+    const int boundedYear = Bounded(year, valid);
+    hour = Bounded(hour, valid);
+    const int boundedMinute = Bounded(minute, valid);
     const std::size_t m = line.find('M', hourStart);
     if (m != std::string::npos && m > 0) {
         const bool pm = line[m - 1] == 'P';
@@ -89,11 +107,11 @@ bool ParseTickerDate(const std::string& line, std::time_t& out, bool& valid) {
         }
     }
     std::tm broken{};
-    broken.tm_year = year - 1900;
-    broken.tm_mon = month - 1;
-    broken.tm_mday = day;
+    broken.tm_year = boundedYear - 1900;
+    broken.tm_mon = boundedMonth - 1;
+    broken.tm_mday = boundedDay;
     broken.tm_hour = hour;
-    broken.tm_min = minute;
+    broken.tm_min = boundedMinute;
     broken.tm_sec = 0;
     broken.tm_isdst = 0;
     const std::time_t converted = std::mktime(&broken);

@@ -78,6 +78,17 @@ TEST(TickerTextTest, DateLines) {
     EXPECT_FALSE(ParseTickerDate("12/24/2019", at, valid));
     ASSERT_TRUE(ParseTickerDate("xx/yy/zz 6:00", at, valid));
     EXPECT_FALSE(valid) << "unreadable numbers make the item never due";
+    // Numbers beyond any calendar, even with PM added to them, make it never due as well.
+    for (const char* line : {"1/1/2020 99999999999:00 PM", "1/1/-99999999999 1:00",
+                             "99999999999/1/2020 1:00"}) {
+        valid = true;
+        ASSERT_TRUE(ParseTickerDate(line, at, valid));
+        EXPECT_FALSE(valid) << line;
+    }
+    // A 13th month is the next year's first.
+    ASSERT_TRUE(ParseTickerDate("13/1/2020 1:00", at, valid));
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(at, Local(2021, 1, 1, 1, 0));
 }
 
 TEST(TickerTextTest, ABadDateLineKeepsTheRecordsBeforeIt) {
