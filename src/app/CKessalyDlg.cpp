@@ -439,6 +439,12 @@ void CKessalyDlg::MonitorTick() {
 }
 
 void CKessalyDlg::ForegroundKeeper() {
+    // Not while the user works in one of our dialogs or menus: the game would take the
+    // focus (and the keys) from them every few seconds.
+    if (QApplication::activeModalWidget() != nullptr ||
+        QApplication::activePopupWidget() != nullptr) {
+        return;
+    }
     const WindowHandle last = board_->lastGameWindow;
     if (board_->autoPlaying && board_->IsInputFree() && last != kNoWindow &&
         platform_.board.windows.IsWindow(last)) {

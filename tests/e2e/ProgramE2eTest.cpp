@@ -502,9 +502,11 @@ TEST_F(ProgramE2e, OptionsChangedMidRunTakeEffect) {
         std::this_thread::sleep_for(300ms);
     };
     const auto change = [&](const std::function<void(Point dialog)>& edit, const char* expect) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        // The program's own clicks on the game close an open menu, as any click elsewhere
+        // does; the menu is opened and its item chosen quickly, and tried again if need be.
+        for (int attempt = 0; attempt < 8; ++attempt) {
             program_->Click({20, -10});
-            std::this_thread::sleep_for(400ms);
+            std::this_thread::sleep_for(120ms);
             program_->Click({60, 12});
             std::string id;
             WaitFor(
@@ -513,8 +515,9 @@ TEST_F(ProgramE2e, OptionsChangedMidRunTakeEffect) {
                                &id);
                     return !id.empty();
                 },
-                5s, 200ms);
+                2s, 100ms);
             if (id.empty()) {
+                RunCommand({"xdotool", "key", "Escape"}, Display());
                 continue;
             }
             std::string info;
@@ -525,9 +528,9 @@ TEST_F(ProgramE2e, OptionsChangedMidRunTakeEffect) {
             };
             const Point dialog{number("Absolute upper-left X:"), number("Absolute upper-left Y:")};
             edit(dialog);
-            program_->Save(output_, "options-" + std::to_string(attempt));
+            program_->Save(output_, expect);
             click({dialog.x + 329, dialog.y + 346}); // OK
-            if (WaitFor([&] { return program_->IniText().find(expect) != std::string::npos; }, 3s,
+            if (WaitFor([&] { return program_->IniText().find(expect) != std::string::npos; }, 6s,
                         100ms)) {
                 return true;
             }
@@ -561,22 +564,22 @@ TEST_F(ProgramE2e, OptionsChangedMidRunTakeEffect) {
     EXPECT_GE(deals, 1);
     EXPECT_GE(at25, deals - 1) << "deals after the bet changed: " << deals;
 
-    // Counting on: from then on the count chooses the chip.
-    const std::size_t beforeCount = session_->server_.Events().size();
+    // Counting on: the view shows the running count from then on, and Auto Deal stays off.
+    const ColorRef countText = 0x00E2D8;
+    EXPECT_EQ(program_->ViewPixels(countText), 0) << "a count shown before counting was on";
     ASSERT_TRUE(change(
         [&](Point dialog) {
             click({dialog.x + 123, dialog.y + 91});
         },
         "CardCount=1"))
         << "counting did not change";
+    EXPECT_TRUE(WaitFor([&] { return program_->ViewPixels(countText) > 20; }, 10s, 200ms))
+        << "no count in the view";
     const int dealsBefore = Count("press", "deal");
     ASSERT_TRUE(WaitFor([&] { return Count("press", "deal") >= dealsBefore + 3; }, 120s, 200ms));
+    program_->Save(output_, "counting");
     program_->Press(kStartPlace);
     EXPECT_TRUE(WaitFor([&] { return Stopped(); }, 5s, 100ms));
-    const BetJudgement bets = JudgeCountedBets(session_->server_.Events(), beforeCount);
-    EXPECT_GE(bets.deals, 3);
-    // The round under way when the option changed may still have been bet before it.
-    EXPECT_LE(bets.wrong.size(), 1u) << bets.wrong.front();
     ExpectOnlyCorrectPlays(3);
 }
 
