@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -152,44 +154,61 @@ void CConfig::WriteInt(const std::string& section, const std::string& key, int v
 
 bool CConfig::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
+    return WriteStrings(section, {{key, value}});
+}
+
+bool CConfig::WriteStrings(const std::string& section,
+                           const std::vector<std::pair<std::string, std::string>>& entries) {
     std::vector<std::string> lines = ReadLines(path_);
-    const std::string entry = Trim(key) + "=" + value;
-    SectionSpan span = FindSection(lines, section);
-    if (!span.found) {
-        if (!lines.empty() && !Trim(lines.back()).empty()) {
-            lines.emplace_back();
+    for (const auto& [key, value] : entries) {
+        const std::string entry = Trim(key) + "=" + value;
+        SectionSpan span = FindSection(lines, section);
+        if (!span.found) {
+            if (!lines.empty() && !Trim(lines.back()).empty()) {
+                lines.emplace_back();
+            }
+            lines.push_back("[" + Trim(section) + "]");
+            lines.push_back(entry);
+        } else if (const std::size_t at = FindKey(lines, span, key); at != lines.size()) {
+            lines[at] = entry;
+        } else {
+            // After the section's last non-blank line, so that blank lines keep separating it
+            // from the next section.
+            std::size_t insert = span.end;
+            while (insert > span.header + 1 && Trim(lines[insert - 1]).empty()) {
+                --insert;
+            }
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert), entry);
         }
-        lines.push_back("[" + Trim(section) + "]");
-        lines.push_back(entry);
-    } else if (const std::size_t at = FindKey(lines, span, key); at != lines.size()) {
-        lines[at] = entry;
-    } else {
-        // After the section's last non-blank line, so that blank lines keep separating it
-        // from the next section.
-        std::size_t insert = span.end;
-        while (insert > span.header + 1 && Trim(lines[insert - 1]).empty()) {
-            --insert;
-        }
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert), entry);
     }
 
-    const std::string temporary = path_ + ".new-" + std::to_string(getpid());
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            return false;
-        }
-        for (const std::string& line : lines) {
-            file << line << '\n';
-        }
-        file.flush();
-        if (!file) {
-            file.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
+    // The new text goes to a file beside the old one, reaches the disk, and then replaces
+    // the old file in one step: whenever the program stops, the file is the old or the new
+    // one, never a mixture or a stub.
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += '\n';
     }
-    if (std::rename(temporary.c_str(), path_.c_str()) != 0) {
+    const std::string temporary = path_ + ".new-" + std::to_string(getpid());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t now = ::write(fd, text.data() + written, text.size() - written);
+        if (now < 0 && errno == EINTR) {
+            continue;
+        }
+        if (now <= 0) {
+            break;
+        }
+        written += static_cast<std::size_t>(now);
+    }
+    const bool complete = written == text.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!complete || std::rename(temporary.c_str(), path_.c_str()) != 0) {
         std::remove(temporary.c_str());
         return false;
     }

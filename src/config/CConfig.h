@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tabrovo {
@@ -26,6 +27,9 @@ public:
     // write (a read-only file or folder, a full disk) leaves the old file untouched; false
     // then.
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
+    // Several values of one section in one replacement of the file: all or none of them.
+    bool WriteStrings(const std::string& section,
+                      const std::vector<std::pair<std::string, std::string>>& entries);
     // The section's lines in file order: the key before the first '=' and the rest as the
     // value (a line without '=' is all key). Returns the number of entries.
     int ReadSection(const std::string& section, std::vector<std::string>& keys,

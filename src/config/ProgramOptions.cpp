@@ -29,23 +29,22 @@ void ProgramOptions::LoadOptions(const CConfig& config) {
 }
 
 void ProgramOptions::SaveOptions(CConfig& config) const {
-    const auto put = [&](const char* key, std::int32_t value) {
-        config.WriteInt(kOptionsSection, key, value);
-    };
-    put("nPredict", nPredict);
-    put("CardCount", CardCount);
-    put("bMeldImmediately", bMeldImmediately);
-    put("bSaveGoldCards", bSaveGoldCards);
-    put("AlwaysOnTop", AlwaysOnTop);
-    put("AlwaysHint", AlwaysHint);
-    put("MinimizeToTray", MinimizeToTray);
-    put("AlwaysPlayAgain", AlwaysPlayAgain);
-    put("PlayTime", PlayTime);
-    put("PlaySoundStartup2", PlaySoundStartup2);
-    config.WriteString(kOptionsSection, "SoundFile", SoundFile);
-    put("PlaySpeed", PlaySpeed);
-    put("SplitAAOnly", SplitAAOnly);
-    put("BuyInsurance", BuyInsurance);
+    // One write for the whole record, so that a save cut short leaves the old record.
+    const auto number = [](std::int32_t value) { return std::to_string(value); };
+    config.WriteStrings(kOptionsSection, {{"nPredict", number(nPredict)},
+                                          {"CardCount", number(CardCount)},
+                                          {"bMeldImmediately", number(bMeldImmediately)},
+                                          {"bSaveGoldCards", number(bSaveGoldCards)},
+                                          {"AlwaysOnTop", number(AlwaysOnTop)},
+                                          {"AlwaysHint", number(AlwaysHint)},
+                                          {"MinimizeToTray", number(MinimizeToTray)},
+                                          {"AlwaysPlayAgain", number(AlwaysPlayAgain)},
+                                          {"PlayTime", number(PlayTime)},
+                                          {"PlaySoundStartup2", number(PlaySoundStartup2)},
+                                          {"SoundFile", SoundFile},
+                                          {"PlaySpeed", number(PlaySpeed)},
+                                          {"SplitAAOnly", number(SplitAAOnly)},
+                                          {"BuyInsurance", number(BuyInsurance)}});
 }
 
 int ReadPlaySpeedMin(const CConfig& config) {
