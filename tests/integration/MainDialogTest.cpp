@@ -44,6 +44,8 @@ private:
 class HeldWorkerBoard final : public CKessalyBoard {
 public:
     using CKessalyBoard::CKessalyBoard;
+    // The worker runs this class's cycle: it ends before this part of the board goes.
+    ~HeldWorkerBoard() override { StopAutoPlay(CounterReset::No); }
     bool RunCycle(ReadFirst readFirst) override {
         if (!autoPlaying) {
             return CKessalyBoard::RunCycle(readFirst);
