@@ -68,6 +68,13 @@ int CKessalyApp::Run(int argc, char** argv) {
         CKessalyDlg dialog(platform, std::make_unique<CSystemTray>());
         dialog.OnInitDialog();
         dialog.exec();
+        // The worker has 3 s to finish its cycle. One that is stuck beyond that is abandoned:
+        // the process ends at once rather than wait for it (nothing is saved at the end).
+        dialog.GetBoard().StopAutoPlay(CounterReset::No);
+        if (dialog.GetBoard().WorkerRunning()) {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
     }
     return 0;
 }

@@ -668,6 +668,10 @@ void CKessalyDlg::changeEvent(QEvent* event) {
 
 void CKessalyDlg::done(int result) {
     KillTimer(kMonitorTimer);
+    // The news line is not wanted any more; its download ends while the board stops.
+    if (platform_.ticker != nullptr) {
+        platform_.ticker->Cancel();
+    }
     CSkinDialog::done(result);
 }
 

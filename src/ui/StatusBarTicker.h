@@ -65,6 +65,8 @@ public:
     // Download limits, and certificates to trust besides the system's.
     void SetLimits(const DownloadLimits& limits) { limits_ = limits; }
     void StartWorker();
+    // Asks a download under way to stop (the worker then ends at once).
+    void Cancel() { cancel_ = true; }
 
     std::string LastError() const;
     // Whether the worker has ended (it does once the items are handed over, or on failure).
