@@ -42,10 +42,11 @@ CardSet Hand(const nlohmann::json& names) {
     return hand;
 }
 
-PlayJudgement JudgePlays(const std::vector<nlohmann::json>& events) {
+PlayJudgement JudgePlays(const std::vector<nlohmann::json>& events, std::size_t endEvent) {
     PlayJudgement judgement;
     nlohmann::json table;
-    for (const auto& event : events) {
+    for (std::size_t i = 0; i < events.size() && i < endEvent; ++i) {
+        const auto& event = events[i];
         if (event["ev"] == "table") {
             table = event;
             continue;

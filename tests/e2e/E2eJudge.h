@@ -23,8 +23,9 @@ struct PlayJudgement {
 };
 
 // Judges every hit, stand, double and split press against the strategy for the table the
-// page showed just before it (no count).
-PlayJudgement JudgePlays(const std::vector<nlohmann::json>& events);
+// page showed just before it (no count), up to event `endEvent`.
+PlayJudgement JudgePlays(const std::vector<nlohmann::json>& events,
+                         std::size_t endEvent = static_cast<std::size_t>(-1));
 
 // What the page's log says of the bets made with counting on.
 struct BetJudgement {

@@ -87,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int i = 0; !bytes.empty() && i < kWidth * kHeight; ++i) {
             const std::size_t at = (static_cast<std::size_t>(i) * 3) % bytes.size();
             const auto byte = [&](std::size_t k) {
-                return static_cast<ColorRef>(static_cast<std::uint8_t>(bytes[(at + k) % bytes.size()]));
+                return static_cast<ColorRef>(
+                    static_cast<std::uint8_t>(bytes[(at + k) % bytes.size()]));
             };
             capture.SetPixel(i % kWidth, i / kWidth, byte(0) | (byte(1) << 8) | (byte(2) << 16));
         }

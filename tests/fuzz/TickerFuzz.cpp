@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ParseTickerFile(text, items);
     std::string line;
     const std::vector<std::string> tags = {"ALL", "KESSALY", "CARD", "LUMORA"};
-    for (const std::time_t now : {std::time_t{0}, std::time_t{1577836800}, std::time_t{4102444800}}) {
+    for (const std::time_t now :
+         {std::time_t{0}, std::time_t{1577836800}, std::time_t{4102444800}}) {
         line.clear();
         ComposeText(items, counter, tags, now, line);
     }

@@ -5,6 +5,7 @@
 #include "config/CConfig.h"
 #include "config/ProgramOptions.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -44,15 +45,17 @@ TEST(SettingsCrashTest, AKilledSaveLeavesTheOldOrTheNewFile) {
         options.SaveOptions(config);
         config.WriteInt("WINDOW", "EXPANDED", expanded);
     };
-    save(second, 0);
-    save(first, 1);
-    const std::string firstText = Slurp(ini);
-    save(second, 0);
-    const std::string secondText = Slurp(ini);
-    // Between the two writes of a save: the options new, the window state not yet.
-    save(first, 0);
-    const std::string betweenText = Slurp(ini);
-    ASSERT_NE(firstText, secondText);
+    // Every state a whole write can leave: either record with either window state (a save
+    // is two writes, the options and then the window state).
+    std::vector<std::string> whole;
+    for (const ProgramOptions* options : {&first, &second}) {
+        for (const int expanded : {0, 1}) {
+            save(second, 1 - expanded);
+            save(*options, expanded);
+            whole.push_back(Slurp(ini));
+        }
+    }
+    ASSERT_NE(whole.front(), whole.back());
 
     std::mt19937 random(12345);
     int kills = 0;
@@ -70,7 +73,7 @@ TEST(SettingsCrashTest, AKilledSaveLeavesTheOldOrTheNewFile) {
         waitpid(child, &status, 0);
         kills += WIFSIGNALED(status) ? 1 : 0;
         const std::string text = Slurp(ini);
-        EXPECT_TRUE(text == firstText || text == secondText || text == betweenText)
+        EXPECT_NE(std::find(whole.begin(), whole.end(), text), whole.end())
             << "round " << round << ": a broken file of " << text.size() << " bytes";
         ProgramOptions read;
         read.LoadOptions(CConfig(ini.string()));

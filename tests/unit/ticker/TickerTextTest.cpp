@@ -79,8 +79,8 @@ TEST(TickerTextTest, DateLines) {
     ASSERT_TRUE(ParseTickerDate("xx/yy/zz 6:00", at, valid));
     EXPECT_FALSE(valid) << "unreadable numbers make the item never due";
     // Numbers beyond any calendar, even with PM added to them, make it never due as well.
-    for (const char* line : {"1/1/2020 99999999999:00 PM", "1/1/-99999999999 1:00",
-                             "99999999999/1/2020 1:00"}) {
+    for (const char* line :
+         {"1/1/2020 99999999999:00 PM", "1/1/-99999999999 1:00", "99999999999/1/2020 1:00"}) {
         valid = true;
         ASSERT_TRUE(ParseTickerDate(line, at, valid));
         EXPECT_FALSE(valid) << line;
