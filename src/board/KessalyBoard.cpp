@@ -119,6 +119,7 @@ CKessalyBoard::~CKessalyBoard() {
 
 void CKessalyBoard::Reset() {
     count.ResetCount();
+    splitMade = false;
 }
 
 void CKessalyBoard::ResetCounters() {
@@ -523,8 +524,21 @@ bool CKessalyBoard::RunCycle(ReadFirst readFirst) {
                     moves.push_back(kDealMove);
                 }
             }
+            if (dealVisible) {
+                splitMade = false;
+            }
             if (!dealVisible && player.GetCount() >= 2) {
-                switch (Decide(player, dealer, RunningCount(), Options())) {
+                Play play = Decide(player, dealer, RunningCount(), Options());
+                if (play == Play::Split && splitMade) {
+                    // The pair by its totals; aces, split only when allowed, make a soft 12.
+                    StrategyOptions noSplit = Options();
+                    noSplit.splitAAOnly = true;
+                    play = Decide(player, dealer, RunningCount(), noSplit);
+                    if (play == Play::Split) {
+                        play = Play::Hit;
+                    }
+                }
+                switch (play) {
                 case Play::Hit:
                     if (hitVisible) {
                         moves.push_back(kHitMove);
@@ -572,6 +586,9 @@ bool CKessalyBoard::RunCycle(ReadFirst readFirst) {
                 postActionDelay = 500;
                 clock.SleepMs(3);
                 mouse.MoveMouseAbsolute(back.x, back.y);
+                if (moves.front() == kSplitMove) {
+                    splitMade = true;
+                }
                 if (moves.size() == 1) {
                     newRandomDue = true;
                 }

@@ -53,6 +53,10 @@ public:
     int shownBetLevel = 0;
     int chosenBetLevel = -1;
     bool newRandomDue = true;
+    // A split was clicked in the round being played. The game allows one split a round, so
+    // a pair that comes again is played by its totals: its Split button is gone, and a
+    // split advised again would click nothing, round after round.
+    bool splitMade = false;
     int randomBet = 0;
     int randomSideBet = 0;
     MoveList moves;

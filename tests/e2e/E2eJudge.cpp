@@ -45,6 +45,7 @@ CardSet Hand(const nlohmann::json& names) {
 PlayJudgement JudgePlays(const std::vector<nlohmann::json>& events, std::size_t endEvent) {
     PlayJudgement judgement;
     nlohmann::json table;
+    bool splitThisRound = false;
     for (std::size_t i = 0; i < events.size() && i < endEvent; ++i) {
         const auto& event = events[i];
         if (event["ev"] == "table") {
@@ -59,12 +60,21 @@ PlayJudgement JudgePlays(const std::vector<nlohmann::json>& events, std::size_t 
             continue;
         }
         const std::string control = event["control"].get<std::string>();
+        if (control == "deal") {
+            splitThisRound = false;
+        }
         if (control != "hit" && control != "stand" && control != "double" && control != "split") {
             continue;
         }
         ++judgement.plays;
-        const Play play =
-            Decide(Hand(table["player"]), Hand(table["dealer"]), 0, StrategyOptions{});
+        // One split a round: a pair that comes again is played by its totals.
+        StrategyOptions options;
+        options.splitAAOnly = splitThisRound;
+        Play play = Decide(Hand(table["player"]), Hand(table["dealer"]), 0, options);
+        if (play == Play::Split && splitThisRound) {
+            play = Play::Hit;
+        }
+        splitThisRound = splitThisRound || control == "split";
         if (control != PlayControl(play)) {
             judgement.wrong.push_back(control + " on " + table.dump());
         }

@@ -23,7 +23,8 @@ struct PlayJudgement {
 };
 
 // Judges every hit, stand, double and split press against the strategy for the table the
-// page showed just before it (no count), up to event `endEvent`.
+// page showed just before it (no count; after a split, a pair again plays by its totals), up
+// to event `endEvent`.
 PlayJudgement JudgePlays(const std::vector<nlohmann::json>& events,
                          std::size_t endEvent = static_cast<std::size_t>(-1));
 

@@ -372,5 +372,30 @@ TEST_F(BoardTest, AdviceComparison) {
     EXPECT_TRUE(board_.moves.empty());
 }
 
+TEST_F(BoardTest, OneSplitARoundThenThePairPlaysByItsTotals) {
+    // 8-8 against a 10: split. When the game shows a pair again in the same round (a second
+    // split is not allowed, and its button is gone), the hand is a hard 16: hit.
+    board_.performMoves = true;
+    Show("playing-pair");
+    ASSERT_TRUE(Cycle());
+    ASSERT_EQ(Buttons().size(), 2u);
+    EXPECT_EQ(Buttons().at(0).point, ClickPoint(448, 288)) << "split";
+    desktop_.ClearEvents();
+    board_.lastActionTick = 0;
+    ASSERT_TRUE(Cycle());
+    ASSERT_EQ(Buttons().size(), 2u);
+    EXPECT_EQ(Buttons().at(0).point, ClickPoint(238, 346)) << "hit, not a second split";
+
+    // A new round may split again.
+    Show("betting");
+    ASSERT_TRUE(Cycle());
+    EXPECT_FALSE(board_.splitMade);
+    Show("playing-pair");
+    desktop_.ClearEvents();
+    ASSERT_TRUE(Cycle());
+    ASSERT_FALSE(Buttons().empty());
+    EXPECT_EQ(Buttons().at(0).point, ClickPoint(448, 288));
+}
+
 } // namespace
 } // namespace tabrovo

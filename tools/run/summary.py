@@ -32,6 +32,7 @@ def main():
     rounds = [e for e in events if e.get("ev") == "round"]
     table = None
     questions, answers, outside = [], [], 0
+    split_this_round = False
     for event in events:
         if event.get("ev") == "table":
             table = event
@@ -39,17 +40,26 @@ def main():
             control = event.get("control")
             if control is None:
                 outside += 1
+            elif control == "deal":
+                split_this_round = False
             elif control in PLAYS and table is not None:
-                questions.append(f"{cards(table['player'])}|{cards(table['dealer'])}|0|-")
-                answers.append((control, table))
+                # One split a round: a pair that comes again plays by its totals ("a" allows
+                # aces only, which then hit as a soft 12).
+                flags = "a" if split_this_round else "-"
+                questions.append(f"{cards(table['player'])}|{cards(table['dealer'])}|0|{flags}")
+                answers.append((control, table, split_this_round))
+                split_this_round = split_this_round or control == "split"
     wrong = []
     if questions:
         result = subprocess.run([tool, "batch"], input="\n".join(questions) + "\n",
                                 capture_output=True, text=True, check=True)
-        for (control, shown), decided in zip(answers, result.stdout.splitlines()):
-            if decided.split()[0] != PLAYS[control]:
+        for (control, shown, after_split), decided in zip(answers, result.stdout.splitlines()):
+            play = decided.split()[0]
+            if play == "P" and after_split:
+                play = "H"
+            if play != PLAYS[control]:
                 wrong.append(f"{control} on player {shown['player']} dealer {shown['dealer']}"
-                             f" (strategy: {decided.split()[0]})")
+                             f" (strategy: {play})")
     scores = [g.get("score", 0) for g in games]
     print(f"games:  {len(games)}")
     print(f"tokens: {sum(max(0, s) for s in scores)}")
