@@ -418,7 +418,10 @@ TEST_F(OpenboxDesktopTest, ListsWindowsFrontMostFirstAndRaisesOnRequest) {
     const xcb_window_t first = CreateShownWindow({.rect = {100, 100, 400, 300}});
     const xcb_window_t second = CreateShownWindow({.rect = {150, 150, 450, 350}});
     const xcb_window_t third = CreateShownWindow({.rect = {200, 200, 500, 400}});
-    EXPECT_EQ(Listed({first, second, third}), (std::vector<WindowHandle>{third, second, first}));
+    // The window manager stacks new windows as it gets to them.
+    EXPECT_TRUE(Eventually([&] {
+        return Listed({first, second, third}) == std::vector<WindowHandle>{third, second, first};
+    }));
 
     desktop_->BringToTop(first);
     EXPECT_TRUE(Eventually([&] {
