@@ -48,6 +48,8 @@ function(tabrovo_unit_test name)
     endif()
     target_compile_definitions(${name} PRIVATE
         TABROVO_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+    # The header-only helpers of tests/support.
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support")
     tabrovo_target_defaults(${name})
     gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABEL}" DISCOVERY_TIMEOUT 30)
 endfunction()

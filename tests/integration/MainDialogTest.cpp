@@ -3,6 +3,7 @@
 
 #include "FakeTable.h"
 #include "ProgramBitmaps.h"
+#include "TestFolder.h"
 #include "app/CKessalyDlg.h"
 #include "config/CConfig.h"
 #include "platform/png/EmbeddedBitmapResources.h"
@@ -100,18 +101,10 @@ public:
 
 class MainDialogTest : public ::testing::Test {
 protected:
-    MainDialogTest() {
-        directory_ = fs::temp_directory_path() /
-                     ("tabrovo-dialog-" + std::to_string(getpid()) + "-" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(directory_);
-        ini_ = (directory_ / "Kessaly.ini").string();
+    MainDialogTest() : folder_("tabrovo-dialog") {
+        ini_ = (folder_.Path() / "Kessaly.ini").string();
     }
-    ~MainDialogTest() override {
-        dialog_.reset();
-        std::error_code ignored;
-        fs::remove_all(directory_, ignored);
-    }
+    ~MainDialogTest() override { dialog_.reset(); }
 
     void SetOption(const char* key, int value) { CConfig(ini_).WriteInt("OPTIONS", key, value); }
 
@@ -202,7 +195,7 @@ protected:
         return clicks;
     }
 
-    fs::path directory_;
+    test::TestFolder folder_;
     std::string ini_;
     FakeDesktop desktop_;
     TestClock clock_;

@@ -1,4 +1,5 @@
 #include "ProgramBitmaps.h"
+#include "TestFolder.h"
 #include "app/COptionsDlg.h"
 #include "config/CConfig.h"
 #include "platform/png/EmbeddedBitmapResources.h"
@@ -34,16 +35,8 @@ public:
 
 class OptionsDialogTest : public ::testing::Test {
 protected:
-    OptionsDialogTest() {
-        directory_ = fs::temp_directory_path() /
-                     ("tabrovo-options-" + std::to_string(getpid()) + "-" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(directory_);
-        ini_ = (directory_ / "Kessaly.ini").string();
-    }
-    ~OptionsDialogTest() override {
-        std::error_code ignored;
-        fs::remove_all(directory_, ignored);
+    OptionsDialogTest() : folder_("tabrovo-options") {
+        ini_ = (folder_.Path() / "Kessaly.ini").string();
     }
     std::unique_ptr<COptionsDlg> Open() {
         ProgramOptions options;
@@ -68,7 +61,7 @@ protected:
         return text.str();
     }
 
-    fs::path directory_;
+    test::TestFolder folder_;
     std::string ini_;
     RecordingSound sound_;
     EmbeddedBitmapResources resources_{ProgramBitmaps()};

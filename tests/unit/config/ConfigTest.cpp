@@ -1,3 +1,4 @@
+#include "TestFolder.h"
 #include "config/CConfig.h"
 #include "config/ProgramOptions.h"
 
@@ -16,17 +17,7 @@ namespace fs = std::filesystem;
 
 class ConfigTest : public ::testing::Test {
 protected:
-    ConfigTest() {
-        directory_ = fs::temp_directory_path() /
-                     ("tabrovo-config-" + std::to_string(getpid()) + "-" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(directory_);
-        path_ = (directory_ / "Kessaly.ini").string();
-    }
-    ~ConfigTest() override {
-        std::error_code ignored;
-        fs::remove_all(directory_, ignored);
-    }
+    ConfigTest() : folder_("tabrovo-config") { path_ = (folder_.Path() / "Kessaly.ini").string(); }
     void WriteFile(const std::string& text) const {
         std::ofstream(path_, std::ios::binary) << text;
     }
@@ -37,7 +28,7 @@ protected:
         return text.str();
     }
 
-    fs::path directory_;
+    test::TestFolder folder_;
     std::string path_;
 };
 
