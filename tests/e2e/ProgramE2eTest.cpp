@@ -54,7 +54,9 @@ void RequestClose(const std::string& display, WindowHandle window) {
     xcb_send_event(connection, 0, screen->root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
-    xcb_flush(connection);
+    // A round trip before hanging up: a request still unread when the connection closes may
+    // never reach the window manager.
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     free(atom);
     xcb_disconnect(connection);
 }
