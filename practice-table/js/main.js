@@ -116,7 +116,7 @@ function attachInput() {
 }
 
 // A still screen with seeded content, for fixtures and checks; `player`, `dealer`, `chip`,
-// `score` and `hover` override the seeded parts.
+// `score`, `tokens` and `hover` override the seeded parts.
 function setUpScene(scene) {
   const random = makeRandom(seed * 7919 + 17);
   const card = () => ({ rank: random.pick(RANKS), suit: random.pick(SUITS) });
@@ -127,7 +127,7 @@ function setUpScene(scene) {
   };
   const chips = [10, 25, 50, 100, 250];
   game.chip = number('chip', random.pick(chips));
-  game.tokens = 1000 + 5 * (random.int(81) - 40);
+  game.tokens = number('tokens', 1000 + 5 * (random.int(81) - 40));
   game.round = random.int(6);
   const cards = (name, fallback) => (params.has(name) ? parseCards(params.get(name)) : fallback);
   const table = (phase) => {

@@ -18,6 +18,8 @@ constexpr int kClub = 5503;
 constexpr int kHitFirst = 5537;
 constexpr int kHitSecond = 5554;
 constexpr int kStand = 5538;
+constexpr int kDoubleButton = 5555;
+constexpr int kSplitButton = 5556;
 constexpr int kDealFirst = 5539;
 constexpr int kDealSecond = 5548;
 constexpr int kChip25 = 5534;
@@ -80,11 +82,11 @@ constexpr Move kDoubleMove{22, 144, 134, 288};
 constexpr Move kSplitMove{184, 144, 448, 288};
 
 std::vector<int> ReferenceIds() {
-    std::vector<int> ids = {kFaceDown,       kHeart,     kDiamond,  kSpade,     kClub,
-                            kHitFirst,       kHitSecond, kStand,    kDealFirst, kDealSecond,
-                            kChip25,         kChip50,    kChip100,  kChip250,   kAutoDealOn,
-                            kInsuranceOffer, kLetsPlay,  kOkButton, kScoreLine, kSideBetScreen,
-                            kPlayingTable,   kMinusSign};
+    std::vector<int> ids = {kFaceDown,     kHeart,         kDiamond,        kSpade,     kClub,
+                            kHitFirst,     kHitSecond,     kStand,          kDealFirst, kDealSecond,
+                            kDoubleButton, kSplitButton,   kChip25,         kChip50,    kChip100,
+                            kChip250,      kAutoDealOn,    kInsuranceOffer, kLetsPlay,  kOkButton,
+                            kScoreLine,    kSideBetScreen, kPlayingTable,   kMinusSign};
     for (int i = 0; i < 13; ++i) {
         ids.push_back(kRedRanks + i);
         ids.push_back(kBlackRanks + i);
@@ -199,6 +201,7 @@ void CKessalyBoard::RecogniseCapture() {
         return;
     }
     actionAvailable = hitVisible = standVisible = dealVisible = false;
+    doubleVisible = splitVisible = false;
     player.RemoveAll();
     dealer.RemoveAll();
     ReadHand(image, kPlayerRow, player);
@@ -206,6 +209,8 @@ void CKessalyBoard::RecogniseCapture() {
     hitVisible = Match(kHitFirst, image, 206, 340, 45) || Match(kHitSecond, image, 206, 341, 45);
     standVisible = Match(kStand, image, 300, 341, 45);
     dealVisible = Match(kDealFirst, image, 357, 336, 45) || Match(kDealSecond, image, 309, 345, 45);
+    doubleVisible = Match(kDoubleButton, image, 104, 272, 45);
+    splitVisible = Match(kSplitButton, image, 418, 272, 45);
     actionAvailable = dealVisible || hitVisible || standVisible;
     if (Match(kChip25, image, 251, 280, 45)) {
         shownBetLevel = 2;
@@ -529,14 +534,19 @@ bool CKessalyBoard::RunCycle(ReadFirst readFirst) {
             }
             if (!dealVisible && player.GetCount() >= 2) {
                 Play play = Decide(player, dealer, RunningCount(), Options());
-                if (play == Play::Split && splitMade) {
-                    // The pair by its totals; aces, split only when allowed, make a soft 12.
+                // A play whose button the game does not offer would click nothing, cycle
+                // after cycle. A pair is then played by its totals (aces as a soft 12), and a
+                // double becomes a hit, as a double on three cards does.
+                if (play == Play::Split && (splitMade || !splitVisible)) {
                     StrategyOptions noSplit = Options();
                     noSplit.splitAAOnly = true;
                     play = Decide(player, dealer, RunningCount(), noSplit);
                     if (play == Play::Split) {
                         play = Play::Hit;
                     }
+                }
+                if (play == Play::DoubleDown && !doubleVisible) {
+                    play = Play::Hit;
                 }
                 switch (play) {
                 case Play::Hit:

@@ -48,6 +48,9 @@ public:
     bool dealVisible = false;
     bool hitVisible = false;
     bool standVisible = false;
+    // The game offers Double and Split only while the tokens cover a second bet.
+    bool doubleVisible = false;
+    bool splitVisible = false;
     bool actionAvailable = false;
     bool autoDealOn = true;
     int shownBetLevel = 0;

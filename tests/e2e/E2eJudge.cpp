@@ -67,11 +67,22 @@ PlayJudgement JudgePlays(const std::vector<nlohmann::json>& events, std::size_t 
             continue;
         }
         ++judgement.plays;
-        // One split a round: a pair that comes again is played by its totals.
+        // A play whose button is not offered is made by the totals: a pair as any hand (one
+        // split a round, and none without the tokens for it), a double as a hit.
+        const auto offered = [&](const char* button) {
+            const auto& buttons = table["buttons"];
+            return std::find(buttons.begin(), buttons.end(), button) != buttons.end();
+        };
         StrategyOptions options;
-        options.splitAAOnly = splitThisRound;
         Play play = Decide(Hand(table["player"]), Hand(table["dealer"]), 0, options);
-        if (play == Play::Split && splitThisRound) {
+        if (play == Play::Split && (splitThisRound || !offered("split"))) {
+            options.splitAAOnly = true;
+            play = Decide(Hand(table["player"]), Hand(table["dealer"]), 0, options);
+            if (play == Play::Split) {
+                play = Play::Hit;
+            }
+        }
+        if (play == Play::DoubleDown && !offered("double")) {
             play = Play::Hit;
         }
         splitThisRound = splitThisRound || control == "split";

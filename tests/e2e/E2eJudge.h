@@ -23,8 +23,9 @@ struct PlayJudgement {
 };
 
 // Judges every hit, stand, double and split press against the strategy for the table the
-// page showed just before it (no count; after a split, a pair again plays by its totals), up
-// to event `endEvent`.
+// page showed just before it, up to event `endEvent`. No count; a play whose button the table
+// does not offer is made by the totals (a pair after a split or without the tokens for one
+// as any hand, a double as a hit).
 PlayJudgement JudgePlays(const std::vector<nlohmann::json>& events,
                          std::size_t endEvent = static_cast<std::size_t>(-1));
 

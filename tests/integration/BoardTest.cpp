@@ -85,8 +85,8 @@ TEST_F(BoardTest, ReadsEveryTableAsThePageShowedIt) {
     const std::map<int, int> levels = {{10, 1}, {25, 2}, {50, 3}, {100, 4}, {250, 5}};
     for (const std::string name :
          {"betting", "betting-25", "betting-50", "betting-100-hover", "betting-250", "playing",
-          "playing-hover", "playing-pair", "playing-five", "hands-red", "hands-mixed",
-          "hands-black", "insurance", "autodeal"}) {
+          "playing-hover", "playing-pair", "playing-pair-poor", "playing-nine-poor", "playing-five",
+          "hands-red", "hands-mixed", "hands-black", "insurance", "autodeal"}) {
         SCOPED_TRACE(name);
         Show(name);
         ASSERT_TRUE(Cycle());
@@ -101,6 +101,8 @@ TEST_F(BoardTest, ReadsEveryTableAsThePageShowedIt) {
         EXPECT_EQ(board_.hitVisible, shows("hit"));
         EXPECT_EQ(board_.standVisible, shows("stand"));
         EXPECT_EQ(board_.dealVisible, shows("deal"));
+        EXPECT_EQ(board_.doubleVisible, shows("double"));
+        EXPECT_EQ(board_.splitVisible, shows("split"));
         EXPECT_EQ(board_.shownBetLevel, levels.at(truth["chip"].get<int>()));
         EXPECT_EQ(board_.autoDealOn, truth["autodeal"].get<bool>());
         EXPECT_EQ(board_.GetStatusText(), "Monitoring game");
@@ -395,6 +397,29 @@ TEST_F(BoardTest, OneSplitARoundThenThePairPlaysByItsTotals) {
     ASSERT_TRUE(Cycle());
     ASSERT_FALSE(Buttons().empty());
     EXPECT_EQ(Buttons().at(0).point, ClickPoint(448, 288));
+}
+
+TEST_F(BoardTest, APlayWhoseButtonIsNotOfferedIsMadeByTheTotals) {
+    // With too few tokens for a second bet the game offers neither Double nor Split.
+    const struct {
+        const char* scene;
+        Point click; // in the game's coordinates
+        const char* play;
+    } cases[] = {
+        {"playing-pair-poor", {348, 346}, "8-8 against 6, no split: a hard 16 stands"},
+        {"playing-nine-poor", {238, 346}, "9 against 6, no double: hit"},
+        {"playing-pair", {448, 288}, "8-8 against 10, with the tokens for it: split"},
+    };
+    board_.performMoves = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.play);
+        Show(c.scene);
+        desktop_.ClearEvents();
+        board_.lastActionTick = 0;
+        ASSERT_TRUE(Cycle());
+        ASSERT_EQ(Buttons().size(), 2u);
+        EXPECT_EQ(Buttons().at(0).point, ClickPoint(c.click.x, c.click.y));
+    }
 }
 
 } // namespace

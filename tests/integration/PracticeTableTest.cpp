@@ -192,6 +192,8 @@ TEST_P(PracticeTableScene, TableReadsAsLogged) {
     EXPECT_EQ(hit, table && scene_.Shows("hit"));
     EXPECT_EQ(stand, table && scene_.Shows("stand"));
     EXPECT_EQ(deal, table && scene_.Shows("deal"));
+    EXPECT_EQ(scene_.Match(5555, 104, 272, 45), table && scene_.Shows("double"));
+    EXPECT_EQ(scene_.Match(5556, 418, 272, 45), table && scene_.Shows("split"));
     EXPECT_EQ(scene_.Match(5552, 105, 326, 45), table && scene_.truth["autodeal"].get<bool>());
     EXPECT_EQ(scene_.Match(5551, 366, 127, 28), table && scene_.truth["insurance"].get<bool>());
     if (!table) {
@@ -260,11 +262,30 @@ TEST_P(PracticeTableScene, ScoresReadAsLogged) {
 }
 
 std::vector<std::string> SceneNames() {
-    return {"letsplay",          "sidebet",     "betting",     "betting-25",    "betting-50",
-            "betting-100-hover", "betting-250", "playing",     "playing-hover", "playing-pair",
-            "playing-five",      "hands-red",   "hands-mixed", "hands-black",   "insurance",
-            "autodeal",          "ok",          "score",       "score-low",     "score-zero",
-            "endpanel",          "endpanel-b"};
+    return {"letsplay",
+            "sidebet",
+            "betting",
+            "betting-25",
+            "betting-50",
+            "betting-100-hover",
+            "betting-250",
+            "playing",
+            "playing-hover",
+            "playing-pair",
+            "playing-pair-poor",
+            "playing-nine-poor",
+            "playing-five",
+            "hands-red",
+            "hands-mixed",
+            "hands-black",
+            "insurance",
+            "autodeal",
+            "ok",
+            "score",
+            "score-low",
+            "score-zero",
+            "endpanel",
+            "endpanel-b"};
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, PracticeTableScene, ::testing::ValuesIn(SceneNames()),
@@ -275,8 +296,8 @@ INSTANTIATE_TEST_SUITE_P(Scenes, PracticeTableScene, ::testing::ValuesIn(SceneNa
                          });
 
 TEST(PracticeTableReferences, EveryReferenceAndPictureIsThere) {
-    std::vector<int> ids = {153,  154,  155,  5537, 5554, 5538, 5539, 5548, 5534, 5540, 5541,
-                            5542, 5552, 5551, 5122, 5549, 5146, 5145, 5222, 5109, 5509, 5500,
+    std::vector<int> ids = {153,  154,  155,  5537, 5554, 5538, 5555, 5556, 5539, 5548, 5534, 5540,
+                            5541, 5542, 5552, 5551, 5122, 5549, 5146, 5145, 5222, 5109, 5509, 5500,
                             5501, 5502, 5503, 5553, 5550, 5207, 5176, 5094, 5123, 5093, 5103};
     for (int i = 0; i < 13; ++i) {
         ids.push_back(202 + i);

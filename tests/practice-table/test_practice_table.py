@@ -91,7 +91,7 @@ class CommittedOutputs(unittest.TestCase):
             subprocess.run([os.path.join(ROOT, "tools", "extract-references"), "--out", scratch],
                            check=True, stdout=subprocess.DEVNULL)
             made = sorted(os.listdir(scratch))
-            self.assertEqual(len(made), 79)
+            self.assertEqual(len(made), 81)
             for name in made:
                 committed = os.path.join(ROOT, "resources", "bitmaps", name)
                 self.assertEqual(pngio.read_png(os.path.join(scratch, name)), pngio.read_png(committed), name)

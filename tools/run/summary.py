@@ -43,19 +43,24 @@ def main():
             elif control == "deal":
                 split_this_round = False
             elif control in PLAYS and table is not None:
-                # One split a round: a pair that comes again plays by its totals ("a" allows
-                # aces only, which then hit as a soft 12).
-                flags = "a" if split_this_round else "-"
-                questions.append(f"{cards(table['player'])}|{cards(table['dealer'])}|0|{flags}")
+                # Each hand is asked twice: as it is, and by its totals ("a" looks only aces
+                # up as a pair), for when Split is not offered.
+                hand = f"{cards(table['player'])}|{cards(table['dealer'])}|0"
+                questions += [f"{hand}|-", f"{hand}|a"]
                 answers.append((control, table, split_this_round))
                 split_this_round = split_this_round or control == "split"
     wrong = []
     if questions:
         result = subprocess.run([tool, "batch"], input="\n".join(questions) + "\n",
                                 capture_output=True, text=True, check=True)
-        for (control, shown, after_split), decided in zip(answers, result.stdout.splitlines()):
-            play = decided.split()[0]
-            if play == "P" and after_split:
+        decided = [line.split()[0] for line in result.stdout.splitlines()]
+        for (control, shown, after_split), play, by_totals in zip(answers, decided[0::2],
+                                                                  decided[1::2]):
+            # A play whose button is not offered is made by the totals: a pair (one split a
+            # round, none without the tokens for it) as any hand, a double as a hit.
+            if play == "P" and (after_split or "split" not in shown["buttons"]):
+                play = "H" if by_totals == "P" else by_totals
+            if play == "D" and "double" not in shown["buttons"]:
                 play = "H"
             if play != PLAYS[control]:
                 wrong.append(f"{control} on player {shown['player']} dealer {shown['dealer']}"
@@ -65,7 +70,7 @@ def main():
     print(f"tokens: {sum(max(0, s) for s in scores)}")
     print(f"best:   {max(scores) if scores else 0}")
     print(f"rounds: {len(rounds)}")
-    print(f"plays:  {len(questions)} checked against the strategy, {len(wrong)} wrong")
+    print(f"plays:  {len(answers)} checked against the strategy, {len(wrong)} wrong")
     print(f"presses outside a control: {outside}")
     for line in wrong:
         print(f"  wrong: {line}")

@@ -1,0 +1,73 @@
+#include "E2eJudge.h"
+
+#include <gtest/gtest.h>
+
+namespace tabrovo::e2e {
+namespace {
+
+using nlohmann::json;
+
+json Table(std::vector<std::string> player, std::vector<std::string> dealer,
+           std::vector<std::string> buttons) {
+    return {{"ev", "table"}, {"player", player}, {"dealer", dealer}, {"buttons", buttons}};
+}
+
+json Press(const char* control) {
+    json press = {{"ev", "press"}, {"button", 2}};
+    press["control"] = control == nullptr ? json(nullptr) : json(control);
+    return press;
+}
+
+const std::vector<std::string> kAll = {"hit", "stand", "double", "split"};
+const std::vector<std::string> kHitStand = {"hit", "stand"};
+
+TEST(E2eJudge, JudgesEachPlayByTheTableShownBeforeIt) {
+    const struct {
+        const char* what;
+        json table;
+        const char* control;
+        bool right;
+    } cases[] = {
+        {"8-8 v 10 splits", Table({"8S", "8D"}, {"10C", "??"}, kAll), "split", true},
+        {"8-8 v 10 hit instead", Table({"8S", "8D"}, {"10C", "??"}, kAll), "hit", false},
+        {"no split: 8-8 v 6 is a standing 16", Table({"8S", "8D"}, {"6C", "??"}, kHitStand),
+         "stand", true},
+        {"no split: a split press is wrong", Table({"8S", "8D"}, {"6C", "??"}, kHitStand), "split",
+         false},
+        {"no split: aces hit as a soft 12", Table({"AS", "AD"}, {"6C", "??"}, kHitStand), "hit",
+         true},
+        {"9 v 6 doubles", Table({"5H", "4D"}, {"6S", "??"}, kAll), "double", true},
+        {"no double: 9 v 6 hits", Table({"5H", "4D"}, {"6S", "??"}, kHitStand), "hit", true},
+        {"no double: a double press is wrong", Table({"5H", "4D"}, {"6S", "??"}, kHitStand),
+         "double", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PlayJudgement judgement = JudgePlays({c.table, Press(c.control)});
+        EXPECT_EQ(judgement.plays, 1);
+        EXPECT_EQ(judgement.wrong.empty(), c.right);
+        EXPECT_EQ(judgement.pressesOutside, 0);
+    }
+}
+
+TEST(E2eJudge, OneSplitARoundUntilTheNextDeal) {
+    const json pair = Table({"8S", "8D"}, {"10C", "??"}, kAll);
+    // The page still lists Split here; the round's second pair is played by its totals.
+    const PlayJudgement judgement =
+        JudgePlays({pair, Press("split"), pair, Press("hit"), Table({}, {}, {"deal"}),
+                    Press("deal"), pair, Press("split")});
+    EXPECT_EQ(judgement.plays, 3);
+    EXPECT_TRUE(judgement.wrong.empty()) << judgement.wrong.front();
+}
+
+TEST(E2eJudge, CountsPressesOutsideAControlAndStopsAtTheEndEvent) {
+    const json nine = Table({"5H", "4D"}, {"6S", "??"}, kAll);
+    const PlayJudgement judgement =
+        JudgePlays({nine, Press(nullptr), Press("double"), nine, Press("stand")}, 3);
+    EXPECT_EQ(judgement.pressesOutside, 1);
+    EXPECT_EQ(judgement.plays, 1);
+    EXPECT_TRUE(judgement.wrong.empty());
+}
+
+} // namespace
+} // namespace tabrovo::e2e
