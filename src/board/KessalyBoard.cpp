@@ -18,6 +18,7 @@ constexpr int kClub = 5503;
 constexpr int kHitFirst = 5537;
 constexpr int kHitSecond = 5554;
 constexpr int kStand = 5538;
+constexpr int kAnchor = 155;
 constexpr int kDoubleButton = 5555;
 constexpr int kSplitButton = 5556;
 constexpr int kDealFirst = 5539;
@@ -86,7 +87,7 @@ std::vector<int> ReferenceIds() {
                             kHitFirst,     kHitSecond,     kStand,          kDealFirst, kDealSecond,
                             kDoubleButton, kSplitButton,   kChip25,         kChip50,    kChip100,
                             kChip250,      kAutoDealOn,    kInsuranceOffer, kLetsPlay,  kOkButton,
-                            kScoreLine,    kSideBetScreen, kPlayingTable,   kMinusSign};
+                            kScoreLine,    kSideBetScreen, kPlayingTable,   kMinusSign, kAnchor};
     for (int i = 0; i < 13; ++i) {
         ids.push_back(kRedRanks + i);
         ids.push_back(kBlackRanks + i);
@@ -198,6 +199,14 @@ void CKessalyBoard::RecogniseCapture() {
         if (waitingCount > 10) {
             gameWindow = kNoWindow;
         }
+        return;
+    }
+    // The window may move between finding the game and taking this picture. A picture whose
+    // anchor is not at the game's origin shows the table shifted and is not read: its cards
+    // and buttons would be misread, played and counted.
+    if (!Match(kAnchor, image, 16, 60, 25)) {
+        SetStatus(StringId::kWaiting);
+        tableRecognised = false;
         return;
     }
     actionAvailable = hitVisible = standVisible = dealVisible = false;

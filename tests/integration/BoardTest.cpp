@@ -399,6 +399,38 @@ TEST_F(BoardTest, OneSplitARoundThenThePairPlaysByItsTotals) {
     EXPECT_EQ(Buttons().at(0).point, ClickPoint(448, 288));
 }
 
+TEST_F(BoardTest, APictureOfTheTableShiftedIsNotRead) {
+    // The window moved between finding the game and the capture: the picture shows the table
+    // a few pixels off, and would read as other cards (or none) if read at all.
+    Show("playing");
+    ASSERT_TRUE(Cycle());
+    ASSERT_TRUE(board_.tableRecognised);
+    const Bitmap taken = board_.image.ToBitmap();
+    for (const Point shift : {Point{3, 0}, Point{0, -4}, Point{-6, 5}}) {
+        SCOPED_TRACE(std::to_string(shift.x) + "," + std::to_string(shift.y));
+        Bitmap moved(taken.Width(), taken.Height(), 0x3A7016);
+        for (int y = 0; y < taken.Height(); ++y) {
+            for (int x = 0; x < taken.Width(); ++x) {
+                const int fromX = x - shift.x;
+                const int fromY = y - shift.y;
+                if (fromX >= 0 && fromY >= 0 && fromX < taken.Width() && fromY < taken.Height()) {
+                    moved.SetPixel(x, y, taken.GetPixel(fromX, fromY));
+                }
+            }
+        }
+        ASSERT_TRUE(board_.image.Attach(moved));
+        board_.tableRecognised = true;
+        const int before = board_.count.RunningCount();
+        board_.RecogniseCapture();
+        EXPECT_FALSE(board_.tableRecognised);
+        EXPECT_EQ(board_.count.RunningCount(), before);
+    }
+    // The picture as taken reads.
+    ASSERT_TRUE(board_.image.Attach(taken));
+    board_.RecogniseCapture();
+    EXPECT_TRUE(board_.tableRecognised);
+}
+
 TEST_F(BoardTest, APlayWhoseButtonIsNotOfferedIsMadeByTheTotals) {
     // With too few tokens for a second bet the game offers neither Double nor Split.
     const struct {
