@@ -1,7 +1,8 @@
 // The rules of Kessaly: a six-deck shoe, dealer stands on soft 17, blackjack pays 3 to 2,
-// double on any two cards, one split, insurance against an ace, no surrender. A game is a
-// number of rounds played with a token bankroll, opened by Let's Play and the side-bet
-// choice and closed by the score panel and the site's end-of-game panel.
+// double on any two cards, one split, insurance against an ace, no surrender, and a player's
+// hand of five cards stands. A game is a number of rounds played with a token bankroll,
+// opened by Let's Play and the side-bet choice and closed by the score panel and the site's
+// end-of-game panel.
 
 import { makeRandom } from './rng.js';
 
@@ -10,6 +11,7 @@ export const SUITS = ['H', 'D', 'S', 'C'];
 export const START_TOKENS = 1000;
 export const SIDE_BET_STAKE = 5;
 const DECKS = 6;
+const MAX_HAND_CARDS = 5;
 
 export function cardValue(card) {
   if (card.rank === 'A') return 11;
@@ -302,7 +304,8 @@ export class Game {
     const hand = this.hand;
     if (action === 'hit') {
       hand.cards.push(this.draw());
-      if (handTotal(hand.cards).total >= 21) this.finishHand();
+      // A hand of five cards stands: the table has room for five cards a hand.
+      if (handTotal(hand.cards).total >= 21 || hand.cards.length >= MAX_HAND_CARDS) this.finishHand();
     } else if (action === 'stand') {
       this.finishHand();
     } else if (action === 'double') {

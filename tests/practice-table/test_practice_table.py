@@ -72,7 +72,8 @@ class ScriptedGame(unittest.TestCase):
                 self.assertIn(card, CARD_NAMES)
             buttons = set(table["buttons"])
             self.assertFalse("deal" in buttons and "hit" in buttons, table)
-            self.assertLessEqual(len(table["player"]), 11)
+            # A hand of five cards stands: the table has room for five cards a hand.
+            self.assertLessEqual(len(table["player"]), 5)
             if table["insurance"]:
                 self.assertEqual(table["dealer"][0][0], "A")
 
