@@ -542,21 +542,10 @@ bool CKessalyBoard::RunCycle(ReadFirst readFirst) {
                 splitMade = false;
             }
             if (!dealVisible && player.GetCount() >= 2) {
-                Play play = Decide(player, dealer, RunningCount(), Options());
                 // A play whose button the game does not offer would click nothing, cycle
-                // after cycle. A pair is then played by its totals (aces as a soft 12), and a
-                // double becomes a hit, as a double on three cards does.
-                if (play == Play::Split && (splitMade || !splitVisible)) {
-                    StrategyOptions noSplit = Options();
-                    noSplit.splitAAOnly = true;
-                    play = Decide(player, dealer, RunningCount(), noSplit);
-                    if (play == Play::Split) {
-                        play = Play::Hit;
-                    }
-                }
-                if (play == Play::DoubleDown && !doubleVisible) {
-                    play = Play::Hit;
-                }
+                // after cycle; it is made by the totals instead.
+                const Play play = DecideOffered(player, dealer, RunningCount(), Options(),
+                                                splitVisible && !splitMade, doubleVisible);
                 switch (play) {
                 case Play::Hit:
                     if (hitVisible) {

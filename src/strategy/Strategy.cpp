@@ -127,6 +127,23 @@ Play Decide(const CardSet& player, const CardSet& dealer, int runningCount,
     return play;
 }
 
+Play DecideOffered(const CardSet& player, const CardSet& dealer, int runningCount,
+                   const StrategyOptions& options, bool splitOffered, bool doubleOffered) {
+    Play play = Decide(player, dealer, runningCount, options);
+    if (play == Play::Split && !splitOffered) {
+        StrategyOptions noSplit = options;
+        noSplit.splitAAOnly = true;
+        play = Decide(player, dealer, runningCount, noSplit);
+        if (play == Play::Split) {
+            play = Play::Hit;
+        }
+    }
+    if (play == Play::DoubleDown && !doubleOffered) {
+        play = Play::Hit;
+    }
+    return play;
+}
+
 Play ResolveEntry(CountCell cell, int runningCount) {
     if (cell.size() == 1) {
         return PlayFromLetter(cell.front()).value_or(Play::Stand);

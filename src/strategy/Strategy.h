@@ -39,6 +39,12 @@ struct StrategyOptions {
 Play Decide(const CardSet& player, const CardSet& dealer, int runningCount,
             const StrategyOptions& options);
 
+// Decide for a table that may not offer every play: a pair whose Split is not offered plays by
+// its totals (aces, looked up only as a pair, hit as a soft 12), and a double that is not
+// offered is a hit, as a double on three cards is.
+Play DecideOffered(const CardSet& player, const CardSet& dealer, int runningCount,
+                   const StrategyOptions& options, bool splitOffered, bool doubleOffered);
+
 // The play of one count-table cell at the given running count: a one-letter cell is its
 // letter; "N L1L2" gives L2 when the count is above N, else L1. A malformed cell, which the
 // built-in tables never hold, answers Stand.

@@ -73,18 +73,8 @@ PlayJudgement JudgePlays(const std::vector<nlohmann::json>& events, std::size_t 
             const auto& buttons = table["buttons"];
             return std::find(buttons.begin(), buttons.end(), button) != buttons.end();
         };
-        StrategyOptions options;
-        Play play = Decide(Hand(table["player"]), Hand(table["dealer"]), 0, options);
-        if (play == Play::Split && (splitThisRound || !offered("split"))) {
-            options.splitAAOnly = true;
-            play = Decide(Hand(table["player"]), Hand(table["dealer"]), 0, options);
-            if (play == Play::Split) {
-                play = Play::Hit;
-            }
-        }
-        if (play == Play::DoubleDown && !offered("double")) {
-            play = Play::Hit;
-        }
+        const Play play = DecideOffered(Hand(table["player"]), Hand(table["dealer"]), 0, {},
+                                        offered("split") && !splitThisRound, offered("double"));
         splitThisRound = splitThisRound || control == "split";
         if (control != PlayControl(play)) {
             judgement.wrong.push_back(control + " on " + table.dump());
