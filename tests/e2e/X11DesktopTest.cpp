@@ -557,6 +557,10 @@ TEST_F(OpenboxDesktopTest, VanishedWindowAnswersWithFailureValues) {
 TEST_F(OpenboxDesktopTest, WindowFromPointFindsTheFrontWindowWhereTwoOverlap) {
     const xcb_window_t back = CreateShownWindow({.rect = {200, 200, 500, 500}});
     const xcb_window_t front = CreateShownWindow({.rect = {350, 350, 650, 650}});
+    // The window manager raises the new window when it gets to it, which can be after it shows.
+    ASSERT_TRUE(Eventually([&] {
+        return Listed({back, front}) == std::vector<WindowHandle>{front, back};
+    }));
     struct Case {
         Point point;
         WindowHandle expected;
