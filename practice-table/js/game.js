@@ -1,8 +1,8 @@
 // The rules of Kessaly: a six-deck shoe, dealer stands on soft 17, blackjack pays 3 to 2,
-// double on any two cards, one split, insurance against an ace, no surrender, and a player's
-// hand of five cards stands. A game is a number of rounds played with a token bankroll,
-// opened by Let's Play and the side-bet choice and closed by the score panel and the site's
-// end-of-game panel.
+// double on any two cards, one split, insurance against an ace, no surrender, and a hand of
+// five cards stands, the dealer's as the player's. A game is a number of rounds played with a
+// token bankroll, opened by Let's Play and the side-bet choice and closed by the score panel
+// and the site's end-of-game panel.
 
 import { makeRandom } from './rng.js';
 
@@ -349,7 +349,8 @@ export class Game {
     this.dealer[1].hidden = false;
     const allBust = this.hands.every((hand) => handTotal(hand.cards).total > 21);
     const drawOne = () => {
-      if (!allBust && handTotal(this.dealer).total < 17) {
+      // The dealer's hand stands at five cards too: the table has no room for a sixth.
+      if (!allBust && handTotal(this.dealer).total < 17 && this.dealer.length < MAX_HAND_CARDS) {
         this.dealer.push(this.draw());
         this.steps(500, drawOne);
       } else {

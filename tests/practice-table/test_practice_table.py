@@ -72,8 +72,9 @@ class ScriptedGame(unittest.TestCase):
                 self.assertIn(card, CARD_NAMES)
             buttons = set(table["buttons"])
             self.assertFalse("deal" in buttons and "hit" in buttons, table)
-            # A hand of five cards stands: the table has room for five cards a hand.
+            # A hand of five cards stands, the dealer's too: the table has room for five a hand.
             self.assertLessEqual(len(table["player"]), 5)
+            self.assertLessEqual(len(table["dealer"]), 5)
             if table["insurance"]:
                 self.assertEqual(table["dealer"][0][0], "A")
 
