@@ -11,7 +11,9 @@ export const SUITS = ['H', 'D', 'S', 'C'];
 export const START_TOKENS = 1000;
 export const SIDE_BET_STAKE = 5;
 const DECKS = 6;
+// The table has room for five cards a hand, so a hand of five cards stands.
 const MAX_HAND_CARDS = 5;
+const isFull = (cards) => cards.length >= MAX_HAND_CARDS;
 
 export function cardValue(card) {
   if (card.rank === 'A') return 11;
@@ -304,8 +306,7 @@ export class Game {
     const hand = this.hand;
     if (action === 'hit') {
       hand.cards.push(this.draw());
-      // A hand of five cards stands: the table has room for five cards a hand.
-      if (handTotal(hand.cards).total >= 21 || hand.cards.length >= MAX_HAND_CARDS) this.finishHand();
+      if (handTotal(hand.cards).total >= 21 || isFull(hand.cards)) this.finishHand();
     } else if (action === 'stand') {
       this.finishHand();
     } else if (action === 'double') {
@@ -349,8 +350,7 @@ export class Game {
     this.dealer[1].hidden = false;
     const allBust = this.hands.every((hand) => handTotal(hand.cards).total > 21);
     const drawOne = () => {
-      // The dealer's hand stands at five cards too: the table has no room for a sixth.
-      if (!allBust && handTotal(this.dealer).total < 17 && this.dealer.length < MAX_HAND_CARDS) {
+      if (!allBust && handTotal(this.dealer).total < 17 && !isFull(this.dealer)) {
         this.dealer.push(this.draw());
         this.steps(500, drawOne);
       } else {
