@@ -8,6 +8,7 @@
 #include "platform/SystemClock.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -117,7 +118,9 @@ namespace tabrovo::e2e {
 namespace {
 
 TEST(BoardE2e, CountingTurnsAutoDealOffAndBetsByTheCount) {
-    PlayingTable playing("seed=33&rounds=4&speed=0&autodeal=1");
+    // A whole game of 40 rounds: the count reaches the insurance level, and insurance is
+    // taken on rounds that end at once.
+    PlayingTable playing("seed=33&rounds=40&speed=0&autodeal=1");
     ASSERT_TRUE(playing.Ready()) << playing.session.x_.Error();
     Session& session = playing.session;
     playing.board->cardCount = true;
@@ -128,10 +131,17 @@ TEST(BoardE2e, CountingTurnsAutoDealOffAndBetsByTheCount) {
 
     // The count as the board keeps it, replayed over the tables the page showed: every deal
     // goes with the chip the count bets, and Auto Deal is switched off before the first.
-    const BetJudgement bets = JudgeCountedBets(session.server_.Events());
+    const auto events = session.server_.Events();
+    const BetJudgement bets = JudgeCountedBets(events);
     EXPECT_TRUE(bets.autoDealOffFirst);
     EXPECT_TRUE(bets.wrong.empty()) << bets.wrong.front();
-    EXPECT_GE(bets.deals, 4);
+    EXPECT_GE(bets.deals, 40);
+    EXPECT_GE(std::count_if(events.begin(), events.end(),
+                            [](const auto& event) {
+                                return event.contains("control") && event["control"] == "insurance";
+                            }),
+              1)
+        << "no insurance taken: the game no longer tries that path";
 }
 
 TEST(BoardE2e, FollowsAMovedWindowAndStopsForMinimisedOrClosedOnes) {

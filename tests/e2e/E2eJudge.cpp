@@ -83,6 +83,26 @@ PlayJudgement JudgePlays(const std::vector<nlohmann::json>& events, std::size_t 
     return judgement;
 }
 
+namespace {
+
+// A table the board answered with a press on a special screen (taking insurance, the
+// shuffle's OK, Auto Deal) was not read: the board handles such a screen instead of reading
+// the table under it, so the table's cards do not count there.
+bool AnsweredAsSpecialScreen(const std::vector<nlohmann::json>& events, std::size_t table) {
+    for (std::size_t i = table + 1; i < events.size(); ++i) {
+        if (events[i]["ev"] == "table") {
+            return false;
+        }
+        if (events[i]["ev"] == "press") {
+            const auto& control = events[i]["control"];
+            return control == "insurance" || control == "ok" || control == "autodeal";
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 BetJudgement JudgeCountedBets(const std::vector<nlohmann::json>& events, std::size_t firstEvent) {
     BetJudgement judgement;
     CardCount count;
@@ -92,6 +112,9 @@ BetJudgement JudgeCountedBets(const std::vector<nlohmann::json>& events, std::si
         const auto& event = events[i];
         if (event["ev"] == "table") {
             table = event;
+            if (AnsweredAsSpecialScreen(events, i)) {
+                continue;
+            }
             const auto& buttons = event["buttons"];
             const bool deal = std::find(buttons.begin(), buttons.end(), "deal") != buttons.end();
             count.RecordReading(Hand(event["player"]), Hand(event["dealer"]),

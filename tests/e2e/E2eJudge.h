@@ -38,8 +38,9 @@ struct BetJudgement {
     bool autoDealOffFirst = false;
 };
 
-// Replays the Hi-Lo count over every table the page showed (reset when a score panel is
-// continued) and judges the chip of each deal pressed at event `firstEvent` or later.
+// Replays the Hi-Lo count over every table the page showed and the board read (not one it
+// answered as a special screen; reset when a score panel is continued) and judges the chip of
+// each deal pressed at event `firstEvent` or later.
 BetJudgement JudgeCountedBets(const std::vector<nlohmann::json>& events,
                               std::size_t firstEvent = 0);
 

@@ -69,5 +69,30 @@ TEST(E2eJudge, CountsPressesOutsideAControlAndStopsAtTheEndEvent) {
     EXPECT_TRUE(judgement.wrong.empty());
 }
 
+json WithChip(json table, int chip) {
+    table["chip"] = chip;
+    return table;
+}
+
+TEST(E2eJudge, BetsFollowTheCountOfTheTablesTheBoardRead) {
+    const std::vector<std::string> deal = {"deal"};
+    const std::vector<json> events = {
+        WithChip(Table({}, {}, deal), 10), Press("deal"),
+        // Seen in play, then finished: +3, and the next bet is the 25 chip.
+        WithChip(Table({"2H", "3D"}, {"5C", "??"}, kHitStand), 10), Press("stand"),
+        WithChip(Table({"2H", "3D"}, {"5C", "4S", "10H"}, deal), 25), Press("deal"),
+        // Insurance taken: the board read no table of this round, which so never counts
+        // (its cards would make the count -1 and the bet the 10 chip).
+        WithChip(Table({"AC", "KD"}, {"AH", "??"}, kHitStand), 25), Press("insurance"),
+        WithChip(Table({"AC", "KD"}, {"AH", "QS"}, deal), 25), Press("deal"),
+        // A new game starts the count again: the 25 chip is now one too many.
+        Press("score-continue"), WithChip(Table({}, {}, deal), 25), Press("deal")};
+    const BetJudgement judgement = JudgeCountedBets(events);
+    EXPECT_EQ(judgement.deals, 4);
+    EXPECT_EQ(judgement.wrong, std::vector<std::string>{"chip 25 at running count 0"});
+    // Judged from a later event on, the earlier deals do not count.
+    EXPECT_EQ(JudgeCountedBets(events, 8).deals, 2);
+}
+
 } // namespace
 } // namespace tabrovo::e2e

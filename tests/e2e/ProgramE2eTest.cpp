@@ -578,13 +578,26 @@ TEST_F(ProgramE2e, OptionsChangedMidRunTakeEffect) {
         },
         "CardCount=1"))
         << "counting did not change";
+    const std::size_t counting = session_->server_.Events().size();
     EXPECT_TRUE(WaitFor([&] { return program_->ViewPixels(countText) > 20; }, 10s, 200ms))
         << "no count in the view";
     const int dealsBefore = Count("press", "deal");
-    ASSERT_TRUE(WaitFor([&] { return Count("press", "deal") >= dealsBefore + 3; }, 120s, 200ms));
+    ASSERT_TRUE(WaitFor([&] { return Count("press", "deal") >= dealsBefore + 8; }, 120s, 200ms));
     program_->Save(output_, "counting");
     program_->Press(kStartPlace);
     EXPECT_TRUE(WaitFor([&] { return Stopped(); }, 5s, 100ms));
+    // From the second deal after the change on, every bet is the count's, the count taken
+    // over every table the program read since Start (the first deal may have been chosen
+    // just before the change).
+    const auto played = session_->server_.Events();
+    std::size_t judgedFrom = counting;
+    while (judgedFrom < played.size() &&
+           !(played[judgedFrom]["ev"] == "press" && played[judgedFrom]["control"] == "deal")) {
+        ++judgedFrom;
+    }
+    const BetJudgement bets = JudgeCountedBets(played, judgedFrom + 1);
+    EXPECT_GE(bets.deals, 7);
+    EXPECT_TRUE(bets.wrong.empty()) << bets.wrong.front();
     // With counting on, the count may change a play; the plays before are judged.
     ExpectOnlyCorrectPlays(1, beforeCount);
 }
