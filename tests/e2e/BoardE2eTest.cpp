@@ -8,7 +8,6 @@
 #include "platform/SystemClock.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 
-#include <algorithm>
 #include <map>
 #include <string>
 
@@ -131,16 +130,11 @@ TEST(BoardE2e, CountingTurnsAutoDealOffAndBetsByTheCount) {
 
     // The count as the board keeps it, replayed over the tables the page showed: every deal
     // goes with the chip the count bets, and Auto Deal is switched off before the first.
-    const auto events = session.server_.Events();
-    const BetJudgement bets = JudgeCountedBets(events);
+    const BetJudgement bets = JudgeCountedBets(session.server_.Events());
     EXPECT_TRUE(bets.autoDealOffFirst);
     EXPECT_TRUE(bets.wrong.empty()) << bets.wrong.front();
     EXPECT_GE(bets.deals, 40);
-    EXPECT_GE(std::count_if(events.begin(), events.end(),
-                            [](const auto& event) {
-                                return event.contains("control") && event["control"] == "insurance";
-                            }),
-              1)
+    EXPECT_TRUE(playing.PressedAtLeast("insurance", 1, 0s))
         << "no insurance taken: the game no longer tries that path";
 }
 
