@@ -1,6 +1,6 @@
 #include "BenchPictures.h"
 #include "GlyphPainter.h"
-#include "screen/Regions.h"
+#include "image/Regions.h"
 #include "textrecog/TextRecog.h"
 
 #include <opencv2/imgproc.hpp>

@@ -1,9 +1,9 @@
 #include "ProgramBitmaps.h"
 #include "board/KessalyBoard.h"
+#include "image/Regions.h"
 #include "platform/fake/FakeDesktop.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 #include "platform/png/PngCodec.h"
-#include "screen/Regions.h"
 
 #include <string>
 

@@ -41,9 +41,16 @@ std::string BatchInput(int lines) {
     for (int i = 0; i < lines; ++i) {
         const int playerCards = cards(random);
         for (int c = 0; c < playerCards; ++c) {
-            input += (c ? "," : "") + RankText(kRanks[rank(random)]);
+            if (c > 0) {
+                input += ',';
+            }
+            input += RankText(kRanks[rank(random)]);
         }
-        input += "|" + RankText(kRanks[rank(random)]) + "|" + std::to_string(count(random)) + "|";
+        input += '|';
+        input += RankText(kRanks[rank(random)]);
+        input += '|';
+        input += std::to_string(count(random));
+        input += '|';
         const int flagBits = flags(random);
         input += flagBits == 0 ? "-" : "";
         input += (flagBits & 1) ? "c" : "";

@@ -1,6 +1,11 @@
 # Shared settings for every target of the project.
 
 set(TABROVO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+# The test command turns warnings into errors, so that every build type stays warning-free.
+option(TABROVO_WERROR "Treat compiler warnings as errors" OFF)
+if(TABROVO_WERROR)
+    list(APPEND TABROVO_WARNINGS -Werror)
+endif()
 
 # TABROVO_SANITIZER picks the kind: "address" (with undefined behaviour) or "thread".
 set(TABROVO_SANITIZER "address" CACHE STRING "Sanitizer of a TABROVO_SANITIZE build")

@@ -3,6 +3,7 @@
 #include "ProgramBitmaps.h"
 #include "app/CKessalyDlg.h"
 #include "app/QtSoundPlayer.h"
+#include "base/FileLog.h"
 #include "config/CConfig.h"
 #include "platform/SystemClock.h"
 #include "platform/png/EmbeddedBitmapResources.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace tabrovo {
@@ -37,6 +39,16 @@ void SeedSettingsFile(const std::string& iniPath) {
 } // namespace
 
 int CKessalyApp::Run(int argc, char** argv) {
+    // --verbose copies the log to the terminal as well.
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--verbose") == 0) {
+            verbose = true;
+        }
+    }
+    FileLog log(DefaultLogPath(), verbose ? LogEcho::StandardError : LogEcho::Off);
+    const ScopedLogSink logSink(log);
+
     // The program reads and clicks X11 windows, so its own window must be one too, even
     // where the session would give Qt another platform.
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
@@ -45,9 +57,19 @@ int CKessalyApp::Run(int argc, char** argv) {
     // The desktop first: without one there is nothing to do, and Qt would only abort.
     const auto desktop = X11Desktop::Open();
     if (!desktop) {
-        std::fputs("tabrovo: no X11 display to work on (is DISPLAY set?)\n", stderr);
+        LogError("no X11 display to work on (is DISPLAY set?)");
+        if (!verbose) {
+            std::fputs("tabrovo: no X11 display to work on (is DISPLAY set?)\n", stderr);
+        }
         return 1;
     }
+    const auto environment = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value != nullptr ? value : "");
+    };
+    LogInfo("Tabrovo ", TABROVO_VERSION, " starting on X11 display \"", environment("DISPLAY"),
+            "\"; session \"", environment("XDG_SESSION_TYPE"), "\", desktop \"",
+            environment("XDG_CURRENT_DESKTOP"), "\"");
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tabrovo");
     SystemClock clock;

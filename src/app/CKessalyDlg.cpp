@@ -2,8 +2,10 @@
 
 #include "app/CAboutDlg.h"
 #include "app/COptionsDlg.h"
+#include "base/Log.h"
 #include "board/StringTable.h"
 #include "config/CConfig.h"
+#include "screen/Mouse.h"
 #include "ui/Menus.h"
 #include "ui/ResourceImages.h"
 
@@ -15,6 +17,7 @@
 #include <QWindowStateChangeEvent>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 
 namespace tabrovo {
 
@@ -40,6 +43,26 @@ constexpr int kTickerPlaceholder = 1061;
 // A user holding the mouse button this still for this long stops auto-play.
 constexpr float kHoldRadius = 15.0F;
 constexpr std::uint64_t kHoldStopMs = 3000;
+// How long the reason auto-play stopped by itself stays in the status panel.
+constexpr std::uint64_t kNoticeMs = 15000;
+
+std::string_view ReasonText(StopReason reason) {
+    switch (reason) {
+    case StopReason::User:
+        return "Stop pressed";
+    case StopReason::GameEnded:
+        return "the game ended and \"Always play again\" is off";
+    case StopReason::GameGone:
+        return "the game window is gone, hidden or minimised";
+    case StopReason::MouseHeld:
+        return "the mouse button was held still";
+    case StopReason::TimeLimit:
+        return "the play-time limit was reached";
+    case StopReason::WorkerFailed:
+        return "an error";
+    }
+    return "unknown";
+}
 
 // The wait cursor for as long as the object lives.
 class WaitCursor {
@@ -95,9 +118,7 @@ CKessalyDlg::CKessalyDlg(const AppPlatform& platform, std::unique_ptr<SystemTray
       tray_(std::move(tray)), icon_(ResourceIcon(platform.board.resources, kIconId)),
       board_(makeBoard ? makeBoard(platform.board)
                        : std::make_unique<CKessalyBoard>(platform.board)),
-      links_(platform_.openUrl),
-      mouse_(platform.board.input, platform.board.windows, platform.board.clock,
-             static_cast<std::uint32_t>(platform.board.clock.TickMs())) {
+      links_(platform_.openUrl) {
     options_.LoadOptions(CConfig(platform_.iniPath));
     setWindowTitle(kCaption);
     // A caption, a system menu, minimise and close: no maximise, as the skin does not grow.
@@ -276,6 +297,11 @@ void CKessalyDlg::RefreshView() {
 }
 
 void CKessalyDlg::ShowStatus() {
+    if (!notice_.isEmpty() && platform_.board.clock.TickMs() < noticeUntilMs_) {
+        SetPanelText(0, notice_, true);
+        return;
+    }
+    notice_.clear();
     SetPanelText(0, QString::fromStdString(board_->GetStatusText()), true);
 }
 
@@ -445,10 +471,8 @@ void CKessalyDlg::ForegroundKeeper() {
         QApplication::activePopupWidget() != nullptr) {
         return;
     }
-    const WindowHandle last = board_->lastGameWindow;
-    if (board_->autoPlaying && board_->IsInputFree() && last != kNoWindow &&
-        platform_.board.windows.IsWindow(last)) {
-        platform_.board.windows.BringToTop(last);
+    if (board_->autoPlaying && board_->IsInputFree()) {
+        board_->RaiseLastGameWindow();
     }
 }
 
@@ -460,32 +484,37 @@ bool CKessalyDlg::GameWindowShowing() const {
 }
 
 void CKessalyDlg::Supervisor() {
+    // A worker that failed has ended by itself; auto-play ends with it.
+    if (playing_ && !board_->WorkerRunning() && !board_->WorkerError().empty()) {
+        StopAutoPlay(StopReason::WorkerFailed);
+        return;
+    }
     const int steps = board_->stepCounter.exchange(0);
     if (steps != 0) {
         RefreshView();
         if (board_->gameEnded && options_.AlwaysPlayAgain == 0) {
-            OnStartStop();
+            StopAutoPlay(StopReason::GameEnded);
             board_->gameEnded = false;
         } else if (GameWindowShowing()) {
             const std::uint64_t now = platform_.board.clock.TickMs();
             if (!lastCursorMoveMs_) {
                 lastCursorMoveMs_ = now;
             }
-            if (mouse_.IsMouseButtonDown(MouseButton::Primary)) {
+            if (!board_->IsInputFree()) {
                 const Point cursor = platform_.board.input.PointerPosition().value_or(lastCursor_);
                 if (PointDistance(cursor.x, cursor.y, lastCursor_.x, lastCursor_.y) > kHoldRadius) {
                     lastCursor_ = cursor;
                     lastCursorMoveMs_ = now;
                 }
                 if (now - *lastCursorMoveMs_ >= kHoldStopMs) {
-                    OnStartStop();
+                    StopAutoPlay(StopReason::MouseHeld);
                     board_->gameEnded = false;
                 }
             } else {
                 lastCursorMoveMs_ = now;
             }
         } else {
-            OnStartStop();
+            StopAutoPlay(StopReason::GameGone);
             board_->gameEnded = false;
         }
     }
@@ -499,13 +528,13 @@ void CKessalyDlg::AutoPlayClock() {
     const auto limit = PlayTimeLimitSeconds(options_.PlayTime);
     // The limit counts as reached within half a second of it.
     if (limit && elapsedMs + 500 >= *limit * 1000 && playing_) {
-        OnStartStop();
+        StopAutoPlay(StopReason::TimeLimit);
     }
 }
 
 void CKessalyDlg::OnStartStop() {
     if (playing_) {
-        StopAutoPlay();
+        StopAutoPlay(StopReason::User);
     } else {
         StartAutoPlay();
     }
@@ -530,13 +559,15 @@ void CKessalyDlg::StartAutoPlay() {
     AutoPlayClock();
     Supervisor();
     Button(kStart)->setEnabled(false);
+    LogInfo("auto-play started");
+    notice_.clear();
     board_->StartAutoPlay();
     SetStartFace(true);
     Button(kStart)->setEnabled(true);
     playing_ = true;
 }
 
-void CKessalyDlg::StopAutoPlay() {
+void CKessalyDlg::StopAutoPlay(StopReason reason) {
     const WaitCursor wait;
     KillTimer(kSupervisorTimer);
     KillTimer(kClockTimer);
@@ -548,8 +579,17 @@ void CKessalyDlg::StopAutoPlay() {
     SetStartFace(false);
     Button(kShowHint)->setEnabled(true);
     Button(kPlayHint)->setEnabled(true);
-    SetPanelText(0, Text(StringId::kMonitoringGame), true);
     playing_ = false;
+    if (reason == StopReason::WorkerFailed) {
+        const std::string error = board_->WorkerError();
+        LogInfo("auto-play stopped: ", ReasonText(reason), ": ", error);
+        notice_ = QString::fromStdString("Autoplay stopped: " + error);
+        noticeUntilMs_ = platform_.board.clock.TickMs() + kNoticeMs;
+        SetPanelText(0, notice_, true);
+        return;
+    }
+    LogInfo("auto-play stopped: ", ReasonText(reason));
+    SetPanelText(0, Text(StringId::kMonitoringGame), true);
 }
 
 void CKessalyDlg::SetStartFace(bool stop) {
@@ -668,6 +708,9 @@ void CKessalyDlg::changeEvent(QEvent* event) {
 
 void CKessalyDlg::done(int result) {
     KillTimer(kMonitorTimer);
+    if (playing_) {
+        LogInfo("auto-play stopped: Tabrovo is closing");
+    }
     // The news line is not wanted any more; its download ends while the board stops.
     if (platform_.ticker != nullptr) {
         platform_.ticker->Cancel();

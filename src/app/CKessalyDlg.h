@@ -5,7 +5,6 @@
 #include "app/SupportLinks.h"
 #include "board/KessalyBoard.h"
 #include "config/ProgramOptions.h"
-#include "screen/Mouse.h"
 #include "ui/CSkinDialog.h"
 #include "ui/CSystemTray.h"
 #include "ui/StatusBarTicker.h"
@@ -35,6 +34,9 @@ struct AppPlatform {
     // The news line; none for a window without one.
     StatusBarTicker* ticker = nullptr;
 };
+
+// Why auto-play ended, as the log tells it.
+enum class StopReason { User, GameEnded, GameGone, MouseHeld, TimeLimit, WorkerFailed };
 
 using BoardFactory = std::function<std::unique_ptr<CKessalyBoard>(const BoardPlatform&)>;
 
@@ -106,7 +108,7 @@ private:
     void RereadTick();
     void HintTimeout();
     void StartAutoPlay();
-    void StopAutoPlay();
+    void StopAutoPlay(StopReason reason);
     void SetStartFace(bool stop);
     void BuildMenuBar();
     void ShowStatus();
@@ -124,13 +126,16 @@ private:
     ProgramOptions options_;
 
     SupportLinks links_;
-    Mouse mouse_;
     BoardView* view_ = nullptr;
     QWidget* tickerPlace_ = nullptr;
     std::map<int, QTimer*> timers_;
     // The supervisor's watch on the user's hold of the mouse, for the whole run.
     Point lastCursor_{0, 0};
     std::optional<std::uint64_t> lastCursorMoveMs_;
+    // A message that holds the status panel for a while instead of the board's status (why
+    // auto-play stopped by itself), and when it gives the panel back.
+    QString notice_;
+    std::uint64_t noticeUntilMs_ = 0;
 };
 
 // The play-time limit of the PlayTime choice in seconds; nothing for no limit.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WindowHandle.h"
+#include "base/WindowHandle.h"
 
 #include <QUrl>
 #include <functional>

@@ -1,11 +1,13 @@
 #include "board/Board.h"
 
+#include "base/Log.h"
+#include "base/Text.h"
 #include "board/StringTable.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <ctime>
+#include <exception>
 
 namespace tabrovo {
 namespace {
@@ -103,9 +105,12 @@ void Board::SetStatus(int stringId) {
     std::string text = LoadString(stringId);
     // While the zoom-reset chord waits, the waiting status says so by its lower case.
     if (stringId == StringId::kWaiting && screen.chordPending) {
-        std::transform(text.begin(), text.end(), text.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        text = ToLowerAscii(text);
     }
+    SetStatusText(std::move(text));
+}
+
+void Board::SetStatusText(std::string text) {
     const std::lock_guard guard(statusMutex_);
     statusText_ = std::move(text);
 }
@@ -166,17 +171,25 @@ bool Board::IsInputFree() const {
     return !mouse.IsMouseButtonDown(MouseButton::Primary);
 }
 
-void Board::StartAutoPlay() {
+void Board::RaiseLastGameWindow() {
     const WindowHandle last = lastGameWindow;
     if (last != kNoWindow && platform_.windows.IsWindow(last)) {
         platform_.windows.BringToTop(last);
     }
+}
+
+void Board::StartAutoPlay() {
+    RaiseLastGameWindow();
     if (worker_.joinable()) {
         return;
     }
     stopRequested_ = false;
     gameEnded = false;
     workerFinished_ = false;
+    {
+        const std::lock_guard guard(statusMutex_);
+        workerError_.clear();
+    }
     worker_ = std::thread([this] { WorkerLoop(); });
 }
 
@@ -205,6 +218,22 @@ void Board::StopAutoPlay(CounterReset reset) {
 
 bool Board::WorkerRunning() const {
     return !workerFinished_;
+}
+
+// The worker ends on any failure, saying why; the dialog notices that it has stopped and
+// ends auto-play.
+void Board::FailWorker(const std::string& reason) {
+    LogError("auto-play worker failed: ", reason);
+    {
+        const std::lock_guard guard(statusMutex_);
+        workerError_ = reason;
+    }
+    SetStatusText("Auto-play stopped by an error: " + reason);
+}
+
+std::string Board::WorkerError() const {
+    const std::lock_guard guard(statusMutex_);
+    return workerError_;
 }
 
 bool Board::WaitOrStop(int milliseconds) {
@@ -246,8 +275,10 @@ void Board::WorkerLoop() {
                 wait = kOverrunFollowUpMs;
             }
         }
+    } catch (const std::exception& error) {
+        FailWorker(error.what());
     } catch (...) {
-        // The worker ends quietly on any failure; the dialog notices it has stopped.
+        FailWorker("an error of unknown kind");
     }
     workerFinished_ = true;
 }
@@ -262,7 +293,8 @@ std::optional<Point> Board::ClickToScreen(int x, int y) const {
         return std::nullopt;
     }
     const Point origin = screen.GetOrigin();
-    const Point point{outer->left + origin.x - 30 + x, outer->top + origin.y - 72 + y};
+    const Point point{outer->left + origin.x + kClickSpaceOffset.x + x,
+                      outer->top + origin.y + kClickSpaceOffset.y + y};
     // A click never lands outside the game's window.
     if (!outer->Contains(point)) {
         return std::nullopt;
@@ -270,14 +302,16 @@ std::optional<Point> Board::ClickToScreen(int x, int y) const {
     return point;
 }
 
-void Board::ClickAt(int x, int y) {
+void Board::ClickAt(int x, int y, std::string_view control) {
     if (!performMoves || StopRequested()) {
         return;
     }
     const auto target = ClickToScreen(x, y);
     if (!target) {
+        LogWarning("click ", control, " skipped: its point lies outside the game's window");
         return;
     }
+    LogInfo("click ", control, " at (", target->x, ", ", target->y, ")");
     const Point back = platform_.input.PointerPosition().value_or(Point{0, 0});
     mouse.MoveMouseAbsolute(target->x, target->y);
     platform_.clock.SleepMs(4);

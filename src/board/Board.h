@@ -19,6 +19,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -32,6 +33,12 @@ struct BoardPlatform {
     Clock& clock;
     const BitmapResources& resources;
 };
+
+// The board's two coordinate spaces, fixed by the game's layout: a click point (x, y) lies
+// at the game origin plus kClickSpaceOffset plus (x, y) in window coordinates, and the
+// captured image's top-left pixel at the origin plus kImageSpaceOffset.
+inline constexpr Point kClickSpaceOffset{-30, -72};
+inline constexpr Point kImageSpaceOffset{-22, -66};
 
 enum class ReadFirst { No, Yes };
 enum class CounterReset { No, Yes };
@@ -80,10 +87,16 @@ public:
     void StopAutoPlay(CounterReset reset);
     std::string GetStatusText() const;
     bool WorkerRunning() const;
+    // Why the last auto-play worker failed; empty when it did not.
+    std::string WorkerError() const;
 
-    // The board's mouse operations, at click points relative to the game origin.
+    // Brings the window the game was last found in to the front, if it still exists.
+    void RaiseLastGameWindow();
+
+    // The board's mouse operations, at click points relative to the game origin. `control`
+    // names the game's control for the log.
     std::optional<Point> ClickToScreen(int x, int y) const;
-    void ClickAt(int x, int y);
+    void ClickAt(int x, int y, std::string_view control);
     void PressSecondary();
     void ReleaseSecondary();
     void ClickPrimary();
@@ -130,6 +143,8 @@ protected:
     // when another thread is reading.
     std::unique_lock<std::recursive_mutex> BeginReading();
     void SetStatus(int stringId);
+    // A status line of the program's own words, for conditions the string table has none for.
+    void SetStatusText(std::string text);
     // Waits up to `milliseconds` unless a stop is requested meanwhile; true when stopped.
     bool WaitOrStop(int milliseconds);
     bool StopRequested() const { return stopRequested_.load(); }
@@ -141,9 +156,11 @@ protected:
 
 private:
     void WorkerLoop();
+    void FailWorker(const std::string& reason);
 
     mutable std::mutex statusMutex_;
     std::string statusText_;
+    std::string workerError_;
     std::recursive_mutex readingMutex_;
     std::minstd_rand random_;
     std::atomic<bool> stopRequested_{false};

@@ -1,5 +1,6 @@
 #include "board/KessalyBoard.h"
 
+#include "base/Log.h"
 #include "board/StringTable.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ constexpr int kClub = 5503;
 constexpr int kHitFirst = 5537;
 constexpr int kHitSecond = 5554;
 constexpr int kStand = 5538;
-constexpr int kAnchor = 155;
+constexpr int kAnchor = GameScreen::kAnchorId;
 constexpr int kDoubleButton = 5555;
 constexpr int kSplitButton = 5556;
 constexpr int kDealFirst = 5539;
@@ -158,8 +159,8 @@ void CKessalyBoard::GetCaptureRect(Rect& out) {
     if (origin == Point{0, 0}) {
         return;
     }
-    out.left = out.left + origin.x - 22;
-    out.top = out.top + origin.y - 66;
+    out.left = out.left + origin.x + kImageSpaceOffset.x;
+    out.top = out.top + origin.y + kImageSpaceOffset.y;
     out.right = out.left + kCaptureWidth;
     out.bottom = out.top + kCaptureHeight;
 }
@@ -321,32 +322,31 @@ void CKessalyBoard::ShowSpecial(int pictureId) {
     tableShown = false;
 }
 
+bool CKessalyBoard::AnswerSpecial(int pictureId, std::string_view screenName, Point click,
+                                  std::string_view control) {
+    ShowSpecial(pictureId);
+    if (performMoves && !StopRequested()) {
+        LogInfo("special screen: ", screenName);
+    }
+    ClickAt(click.x, click.y, control);
+    postActionDelay = 500;
+    return true;
+}
+
 bool CKessalyBoard::HandleSpecialScreen(const CExtBitmap& picture) {
     specialShown = false;
     if (cardCount && autoDealOn) {
-        ShowSpecial(kAutoDealPicture);
-        ClickAt(110, 337);
-        postActionDelay = 500;
-        return true;
+        return AnswerSpecial(kAutoDealPicture, "Auto Deal is on", {110, 337}, "autodeal");
     }
     if (InsuranceWanted(RunningCount(), Options()) &&
         Match(kInsuranceOffer, picture, 366, 127, 28)) {
-        ShowSpecial(kInsurancePicture);
-        ClickAt(368, 138);
-        postActionDelay = 500;
-        return true;
+        return AnswerSpecial(kInsurancePicture, "insurance offer", {368, 138}, "insurance");
     }
     if (Match(kLetsPlay, picture, 234, 317, 28)) {
-        ShowSpecial(kLetsPlayPicture);
-        ClickAt(291, 325);
-        postActionDelay = 500;
-        return true;
+        return AnswerSpecial(kLetsPlayPicture, "Let's Play", {291, 325}, "letsplay");
     }
     if (Match(kOkButton, picture, 266, 285, 28)) {
-        ShowSpecial(kOkPicture);
-        ClickAt(298, 296);
-        postActionDelay = 500;
-        return true;
+        return AnswerSpecial(kOkPicture, "OK", {298, 296}, "ok");
     }
     if (Match(kScoreLine, picture, 122, 183, 75)) {
         ShowSpecial(kOkPicture);
@@ -394,6 +394,10 @@ bool CKessalyBoard::ScoreSteps(ScoreSource source, const CExtBitmap& picture) {
         if (score != 0) {
             ++gamesCounted;
             scoreCounted = true;
+            constexpr std::string_view kPanels[] = {"score panel", "lower score panel",
+                                                    "end-of-game panel"};
+            LogInfo("game over on the ", kPanels[static_cast<int>(source)], ": ", score,
+                    " tokens (", gamesCounted, " games counted)");
         }
     }
     if (performMoves) {
@@ -409,7 +413,7 @@ bool CKessalyBoard::ScoreSteps(ScoreSource source, const CExtBitmap& picture) {
             screen.FindEndPanel(PanelClick::Yes);
         }
     } else {
-        ClickAt(298, source == ScoreSource::LowerPanel ? 329 : 339);
+        ClickAt(298, source == ScoreSource::LowerPanel ? 329 : 339, "score-continue");
     }
     Reset();
     gameEnded = false;
@@ -428,20 +432,17 @@ bool CKessalyBoard::SideBetSteps() {
     }
     const struct {
         int picture;
-        int x;
-        int y;
-    } answers[] = {{kPairSquarePicture, 157, 182},
-                   {kRoyalMatchPicture, 290, 182},
-                   {kSuperSevensPicture, 428, 182},
-                   {kNoThanksPicture, 288, 324}};
+        Point click;
+        std::string_view control;
+    } answers[] = {{kPairSquarePicture, {157, 182}, "sidebet-pair"},
+                   {kRoyalMatchPicture, {290, 182}, "sidebet-royal"},
+                   {kSuperSevensPicture, {428, 182}, "sidebet-sevens"},
+                   {kNoThanksPicture, {288, 324}, "sidebet-none"}};
     const auto& answer = answers[choice >= 0 && choice <= 2 ? choice : 3];
-    ShowSpecial(answer.picture);
-    ClickAt(answer.x, answer.y);
     if (performMoves) {
         newRandomDue = true;
     }
-    postActionDelay = 500;
-    return true;
+    return AnswerSpecial(answer.picture, "side-bet choice", answer.click, answer.control);
 }
 
 void CKessalyBoard::PaintTable(Canvas& canvas) {
@@ -502,6 +503,30 @@ void CKessalyBoard::DrawCard(Canvas& canvas, int x, int y, const Card& card) con
     if (symbol != symbols.end()) {
         canvas.DrawTransparent(pictures_.at(symbol->second), {x + 3, y + 16});
     }
+}
+
+std::string_view CKessalyBoard::ControlName(const Move& move) const {
+    static constexpr std::string_view kChips[] = {"chip10", "chip25", "chip50", "chip100",
+                                                  "chip250"};
+    for (std::size_t level = 0; level < std::size(kBetMoves); ++level) {
+        if (move == kBetMoves[level]) {
+            return kChips[level];
+        }
+    }
+    // Deal and Stand share their place; the table shows one of them at a time.
+    if (move == kDealMove) {
+        return dealVisible ? "deal" : "stand";
+    }
+    if (move == kHitMove) {
+        return "hit";
+    }
+    if (move == kDoubleMove) {
+        return "double";
+    }
+    if (move == kSplitMove) {
+        return "split";
+    }
+    return "unknown control";
 }
 
 bool CKessalyBoard::RunCycle(ReadFirst readFirst) {
@@ -573,16 +598,15 @@ bool CKessalyBoard::RunCycle(ReadFirst readFirst) {
     if (!IsInputFree()) {
         return false;
     }
-    const WindowHandle last = lastGameWindow;
-    if (last != kNoWindow && platform_.windows.IsWindow(last)) {
-        platform_.windows.BringToTop(last);
-    }
+    RaiseLastGameWindow();
     {
         const std::lock_guard guard(lock);
         if (!moves.empty() && !StopRequested()) {
             const Point back = platform_.input.PointerPosition().value_or(Point{0, 0});
             // Nothing is clicked when the window has gone since the reading.
             if (const auto target = ClickToScreen(moves.front().clickX, moves.front().clickY)) {
+                LogInfo("click ", ControlName(moves.front()), " at (", target->x, ", ", target->y,
+                        ")");
                 Clock& clock = platform_.clock;
                 mouse.MoveMouseAbsolute(target->x, target->y);
                 clock.SleepMs(10);

@@ -7,6 +7,7 @@
 #include "strategy/Strategy.h"
 
 #include <map>
+#include <string_view>
 
 namespace tabrovo {
 
@@ -40,6 +41,8 @@ public:
     void IdentifySuit(Point at, const CExtBitmap& image, Card& card) const;
     int ReadNumber(const CExtBitmap& image, int x0, int y) const;
     int RunningCount() const { return count.RunningCount(); }
+    // The game's name for the control a move clicks, as the log gives it; under the lock.
+    std::string_view ControlName(const Move& move) const;
     StrategyOptions Options() const { return {cardCount, splitAAOnly, buyInsurance}; }
 
     CardSet player;
@@ -78,6 +81,9 @@ private:
     bool Match(int id, const CExtBitmap& picture, int x, int y, double distance,
                ColorRef mask = 0xFFFFFF) const;
     void ShowSpecial(int pictureId);
+    // Shows the special screen's picture and clicks its answer.
+    bool AnswerSpecial(int pictureId, std::string_view screenName, Point click,
+                       std::string_view control);
     bool ScoreSteps(ScoreSource source, const CExtBitmap& picture);
     bool SideBetSteps();
     void ReadHand(const CExtBitmap& picture, int row, CardSet& hand) const;

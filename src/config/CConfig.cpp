@@ -1,11 +1,14 @@
 #include "config/CConfig.h"
 
+#include "base/Log.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -167,7 +170,10 @@ bool CConfig::WriteStrings(const std::string& section,
             if (!lines.empty() && !Trim(lines.back()).empty()) {
                 lines.emplace_back();
             }
-            lines.push_back("[" + Trim(section) + "]");
+            std::string header(1, '[');
+            header += Trim(section);
+            header += ']';
+            lines.push_back(std::move(header));
             lines.push_back(entry);
         } else if (const std::size_t at = FindKey(lines, span, key); at != lines.size()) {
             lines[at] = entry;
@@ -193,6 +199,7 @@ bool CConfig::WriteStrings(const std::string& section,
     const std::string temporary = path_ + ".new-" + std::to_string(getpid());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
+        LogError("settings not written to ", path_, ": ", std::strerror(errno));
         return false;
     }
     std::size_t written = 0;
@@ -207,8 +214,15 @@ bool CConfig::WriteStrings(const std::string& section,
         written += static_cast<std::size_t>(now);
     }
     const bool complete = written == text.size() && ::fsync(fd) == 0;
+    const int writeError = errno;
     ::close(fd);
-    if (!complete || std::rename(temporary.c_str(), path_.c_str()) != 0) {
+    if (!complete) {
+        LogError("settings not written to ", path_, ": ", std::strerror(writeError));
+        std::remove(temporary.c_str());
+        return false;
+    }
+    if (std::rename(temporary.c_str(), path_.c_str()) != 0) {
+        LogError("settings not written to ", path_, ": ", std::strerror(errno));
         std::remove(temporary.c_str());
         return false;
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 namespace tabrovo {
 
 struct Point {
@@ -46,5 +49,20 @@ struct CornerRect {
 
     friend bool operator==(const CornerRect&, const CornerRect&) = default;
 };
+
+// No screen is wider or taller than this (the X protocol's limit, and far beyond any
+// monitor); a larger picture asked for is a mistake, never a wish.
+inline constexpr int kMaxPictureSide = 32768;
+
+// The size of the picture a corner rectangle covers, or nothing when it is empty or larger
+// than any screen.
+inline std::optional<Size> PictureSize(const CornerRect& corners) {
+    const std::int64_t width = static_cast<std::int64_t>(corners.x1) - corners.x0 + 1;
+    const std::int64_t height = static_cast<std::int64_t>(corners.y1) - corners.y0 + 1;
+    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide) {
+        return std::nullopt;
+    }
+    return Size{static_cast<int>(width), static_cast<int>(height)};
+}
 
 } // namespace tabrovo

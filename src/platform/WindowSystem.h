@@ -1,16 +1,13 @@
 #pragma once
 
+#include "base/WindowHandle.h"
 #include "image/Geometry.h"
-#include "platform/WindowHandle.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tabrovo {
-
-// What kind of top-level window the desktop says a window is.
-enum class WindowKind { Normal, Desktop, Dock };
 
 // The desktop's windows as the program needs them. Every query answers for a window that
 // has vanished meanwhile with its failure value (empty, false, nothing), never an error.
@@ -27,7 +24,11 @@ public:
     virtual bool IsWindow(WindowHandle window) const = 0;
     virtual bool IsVisible(WindowHandle window) const = 0;
     virtual bool IsMinimised(WindowHandle window) const = 0;
-    virtual WindowKind Kind(WindowHandle window) const = 0;
+    // Whether the window is a web browser's, which takes the browser's zoom keys.
+    virtual bool IsBrowserWindow(WindowHandle window) const = 0;
+    // Whether the window is desktop furniture (the desktop itself, a panel or dock, a tool
+    // window of the shell) that the search for the game passes over.
+    virtual bool IsDesktopFurniture(WindowHandle window) const = 0;
     // The outer rectangle in screen coordinates, frame included.
     virtual std::optional<Rect> OuterRect(WindowHandle window) const = 0;
     // Every window below this one, depth first.

@@ -1,24 +1,13 @@
 #include "screen/Capture.h"
 
-#include <cstdint>
-
 namespace tabrovo {
-namespace {
-
-// No screen is wider or taller than the X protocol allows.
-constexpr std::int64_t kMaxSide = 32768;
-
-} // namespace
-
 Bitmap GrabScreenArea(ScreenCapture& capture, const CornerRect& corners) {
-    const std::int64_t width = static_cast<std::int64_t>(corners.x1) - corners.x0 + 1;
-    const std::int64_t height = static_cast<std::int64_t>(corners.y1) - corners.y0 + 1;
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+    const auto size = PictureSize(corners);
+    if (!size) {
         return {};
     }
     return capture
-        .Capture({corners.x0, corners.y0, static_cast<int>(corners.x0 + width),
-                  static_cast<int>(corners.y0 + height)})
+        .Capture({corners.x0, corners.y0, corners.x0 + size->width, corners.y0 + size->height})
         .value_or(Bitmap{});
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "base/WindowHandle.h"
 #include "image/Bitmap.h"
 #include "image/Geometry.h"
+#include "image/ScreenState.h"
 #include "platform/ScreenCapture.h"
-#include "platform/WindowHandle.h"
 #include "platform/WindowSystem.h"
-#include "screen/ScreenState.h"
 
 namespace tabrovo {
 

@@ -1,18 +1,19 @@
 #include "screen/GameScreen.h"
 
+#include "base/Log.h"
+#include "base/Text.h"
+#include "image/Regions.h"
 #include "screen/Capture.h"
-#include "screen/Regions.h"
+#include "screen/Templates.h"
 #include "textrecog/GlyphTable.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace tabrovo {
 namespace {
 
 // Window texts are read only this far, as the platform's fixed buffers would.
 constexpr std::size_t kTitleChars = 249;
-constexpr std::size_t kClassChars = 99;
 constexpr std::size_t kChildTextChars = 16767;
 constexpr int kMinCandidateWidth = 450;
 constexpr int kMinCandidateHeight = 400;
@@ -26,15 +27,8 @@ bool Contains(std::string_view text, std::string_view fragment) {
     return text.find(fragment) != std::string_view::npos;
 }
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
 bool ContainsIgnoringCase(std::string_view text, std::string_view fragment) {
-    return Contains(Lower(text), Lower(fragment));
+    return Contains(ToLowerAscii(text), ToLowerAscii(fragment));
 }
 
 std::string Truncated(std::string text, std::size_t length) {
@@ -45,52 +39,6 @@ std::string Truncated(std::string text, std::size_t length) {
 }
 
 } // namespace
-
-const std::vector<std::string_view>& ExcludedClassFragments() {
-    static const std::vector<std::string_view> fragments = {
-        "ThumbnailClass",
-        "Button",
-        "Shell_TrayWnd",
-        "Progman",
-        "SysListView32",
-        "SHELLDLL_DefView",
-        "SysHeader",
-        "CabinetWClass",
-        "Desktop User Picture",
-        "DV2ControlHost",
-        "SideBar",
-        "tooltips_class",
-        "WorkerW",
-        "Internet Explorer_Hidden",
-        "ComboLBox",
-        "ThumbnailStackClass",
-        "#32770",
-        "libBRDlg",
-        "TCallMonitorForm",
-        "HwndWrapper",
-        "WindowsForms",
-        "ACMON",
-        "YahooBuddyMain",
-        "ROCKETDOCK",
-        "wndclass NumLock OSD",
-        "BasicWindow",
-        "TStarForm",
-        "RfFloatingBar",
-        "TForm1",
-        "Afx:0000000000400000:0",
-        "CompatWindowDesktop",
-        "StartMenuSearchPane",
-        "MagnifierWindow",
-        "SymHTMLDialog",
-        "Windows.UI.Core.CoreWindow",
-        "PokkiSimpleAppClass",
-        "OSKMainClass",
-        "CisMainWizard",
-        "OtakuSoftware",
-        "Qt5QWindow",
-    };
-    return fragments;
-}
 
 GameScreen::GameScreen(WindowSystem& windows, ScreenCapture& capture, InputSystem& input,
                        Clock& clock, Mouse& mouse, const BitmapResources& resources)
@@ -109,17 +57,9 @@ int GameScreen::CollectCandidateWindows(std::vector<WindowHandle>& out) const {
         if (title.empty()) {
             continue;
         }
-        const std::string className = Truncated(windows_.ClassName(candidate), kClassChars);
-        const auto& excluded = ExcludedClassFragments();
-        if (std::any_of(excluded.begin(), excluded.end(),
-                        [&](std::string_view fragment) { return Contains(className, fragment); })) {
-            continue;
-        }
-        if (Contains(title, "Microsoft Store")) {
-            continue;
-        }
-        // Panels, docks and the desktop itself are furniture, whatever their class.
-        if (windows_.Kind(candidate) != WindowKind::Normal) {
+        // Panels, docks, the desktop itself and the shell's own windows are furniture; which
+        // windows those are is the desktop's to say.
+        if (windows_.IsDesktopFurniture(candidate)) {
             continue;
         }
         const auto rect = windows_.OuterRect(candidate);
@@ -187,7 +127,11 @@ CornerRect GameScreen::SearchRect(int phase, int width, int height) const {
     }
 }
 
-bool GameScreen::Fail() {
+bool GameScreen::Fail(std::string_view reason) {
+    if (located_) {
+        LogInfo("game lost: ", reason);
+        located_ = false;
+    }
     originX = 0;
     originY = 0;
     found = false;
@@ -196,12 +140,15 @@ bool GameScreen::Fail() {
 }
 
 bool GameScreen::Locate() {
-    if (!FindGameWindow() || mouse_.IsMouseButtonDown(MouseButton::Primary)) {
-        return Fail();
+    if (!FindGameWindow()) {
+        return Fail("no window shows it");
+    }
+    if (mouse_.IsMouseButtonDown(MouseButton::Primary)) {
+        return Fail("the mouse button is held");
     }
     const auto rect = windows_.OuterRect(window);
     if (!rect) {
-        return Fail();
+        return Fail("its window has gone");
     }
     currentRect = *rect;
     if (currentRect.Width() != previousRect.Width() ||
@@ -224,7 +171,7 @@ bool GameScreen::Locate() {
     if (chordPending && windows_.ForegroundWindow() == window &&
         now - windowChangeTime >= kChordDelayMs) {
         chordPending = false;
-        if (IsBrowserWindow(window)) {
+        if (windows_.IsBrowserWindow(window)) {
             SendZoomResetChord();
         }
     }
@@ -241,8 +188,15 @@ bool GameScreen::Locate() {
     Point at;
     if (!FindTemplateInRegion(screen_, anchor_, at, region)) {
         if (!FindBar(region, at) || !VerifyBar(at)) {
-            return Fail();
+            return Fail("its window no longer shows it where it was");
         }
+    }
+    if (!located_ || window != loggedWindow_) {
+        LogInfo("game found in window ", window, " of class \"", windows_.ClassName(window),
+                "\" at (", currentRect.left, ", ", currentRect.top, "), origin (", at.x, ", ", at.y,
+                ")");
+        located_ = true;
+        loggedWindow_ = window;
     }
     foundPoint = at;
     originX = at.x;
@@ -280,8 +234,12 @@ char GameScreen::FindEndPanel(PanelClick click) {
         return '.';
     }
     if (click == PanelClick::Yes) {
-        mouse_.ClickInRect(window, {at.x + 11, at.y - 6, at.x + 123, at.y + 21},
-                           MouseButton::Primary, CursorRestore::Yes, ClickCount::Single, 0, 0);
+        const Rect button{at.x + 11, at.y - 6, at.x + 123, at.y + 21};
+        const Point corner = WindowPointToScreen(window, 0, 0);
+        LogInfo("click endpanel-continue in (", corner.x + button.left, ", ", corner.y + button.top,
+                ")-(", corner.x + button.right, ", ", corner.y + button.bottom, ")");
+        mouse_.ClickInRect(window, button, MouseButton::Primary, CursorRestore::Yes,
+                           ClickCount::Single, 0, 0);
     }
     screen_.matchTolerance = 0;
     return 'X';
@@ -293,27 +251,6 @@ int GameScreen::ReadEndPanelTokens() {
         recogniser.ReadText({originX - 176, originY - 146, originX - 107, originY - 126}, 0xFFFFFF,
                             0x000000, 25, 1, TextRecog::Trim::On);
     return ParseNumber(text);
-}
-
-bool GameScreen::IsBrowserWindow(WindowHandle candidate) const {
-    const std::string className = Truncated(windows_.ClassName(candidate), kClassChars);
-    for (const std::string_view browser : {"IEFrame", "Chrome_WidgetWin_1", "MozillaWindowClass"}) {
-        if (Contains(className, browser)) {
-            return true;
-        }
-    }
-    if (Contains(className, "ApplicationFrameWindow")) {
-        return FindChildWindowByText(candidate, {"Microsoft Edge"}, {},
-                                     CaseSensitivity::Insensitive) != kNoWindow;
-    }
-    // The window classes browsers set on X11.
-    for (const std::string_view browser :
-         {"chromium", "google-chrome", "firefox", "microsoft-edge", "brave", "vivaldi"}) {
-        if (ContainsIgnoringCase(className, browser)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // Control+0 sets the browser's zoom back to 100 %, at which the game's pixels are the

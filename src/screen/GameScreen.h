@@ -2,13 +2,13 @@
 
 #include "image/Bitmap.h"
 #include "image/Geometry.h"
+#include "image/ScreenState.h"
 #include "platform/BitmapResources.h"
 #include "platform/Clock.h"
 #include "platform/InputSystem.h"
 #include "platform/ScreenCapture.h"
 #include "platform/WindowSystem.h"
 #include "screen/Mouse.h"
-#include "screen/ScreenState.h"
 #include "textrecog/TextRecog.h"
 
 #include <cstdint>
@@ -51,8 +51,6 @@ public:
     Point WindowPointToScreen(WindowHandle window, int x, int y) const;
     // The program's own main window is never taken for the game.
     void SetOwnMainWindow(WindowHandle mainWindow) { ownMainWindow = mainWindow; }
-    // Whether a window is a browser that gets the zoom-reset key chord.
-    bool IsBrowserWindow(WindowHandle window) const;
 
     const ScreenState& Screen() const { return screen_; }
     ScreenState& Screen() { return screen_; }
@@ -79,7 +77,8 @@ public:
     CornerRect SearchRect(int phase, int width, int height) const;
 
 private:
-    bool Fail();
+    // Forgets the game's place, saying why in the log when it had been found.
+    bool Fail(std::string_view reason);
     bool FindBar(const CornerRect& region, Point& at);
     bool VerifyBar(Point at) const;
     void SendZoomResetChord();
@@ -93,9 +92,9 @@ private:
     Bitmap bar_;
     Bitmap wideBar_;
     bool started_ = false;
+    // What the log last said: whether the game was found, and in which window.
+    bool located_ = false;
+    WindowHandle loggedWindow_ = kNoWindow;
 };
-
-// Window class fragments of desktop furniture and tool windows that are never the game.
-const std::vector<std::string_view>& ExcludedClassFragments();
 
 } // namespace tabrovo

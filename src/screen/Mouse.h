@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/WindowHandle.h"
 #include "image/Geometry.h"
 #include "platform/Clock.h"
 #include "platform/InputSystem.h"
-#include "platform/WindowHandle.h"
 #include "platform/WindowSystem.h"
 
 #include <cstdint>

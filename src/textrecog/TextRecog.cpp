@@ -1,6 +1,6 @@
 #include "textrecog/TextRecog.h"
 
-#include "screen/Regions.h"
+#include "image/Regions.h"
 #include "textrecog/GlyphTable.h"
 
 #include <cstdlib>

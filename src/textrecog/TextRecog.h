@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/WindowHandle.h"
 #include "image/Bitmap.h"
 #include "image/Colour.h"
 #include "image/Geometry.h"
-#include "platform/WindowHandle.h"
-#include "screen/ScreenState.h"
+#include "image/ScreenState.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,7 @@
 #include "ticker/Download.h"
 
+#include "base/Log.h"
+
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
@@ -44,6 +46,7 @@ bool DownloadHttps(const std::string& url, const DownloadLimits& limits,
     body.clear();
     const std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl) {
+        LogError("news line not downloaded: the transfer library could not start");
         return false;
     }
     CURL* handle = curl.get();
@@ -79,6 +82,9 @@ bool DownloadHttps(const std::string& url, const DownloadLimits& limits,
     const CURLcode result = curl_easy_perform(handle);
     if (result != CURLE_OK) {
         body.clear();
+        if (!cancel.load()) {
+            LogWarning("news line not downloaded from ", url, ": ", curl_easy_strerror(result));
+        }
         return false;
     }
     return true;

@@ -5,14 +5,15 @@
 #include "E2eDesktop.h"
 #include "E2eJudge.h"
 #include "ProgramBitmaps.h"
+#include "image/Regions.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 #include "platform/png/PngCodec.h"
-#include "screen/Regions.h"
 
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
@@ -83,8 +84,10 @@ public:
         const auto before = desktop_.TopLevelWindows();
         std::vector<std::string> command = prefix;
         command.push_back((folder_ / "tabrovo").string());
+        // The log goes to the program's folder, not to the user's.
         std::vector<std::string> env = {"DISPLAY=" + session.x_.DisplayName(),
-                                        "QT_QPA_PLATFORM=xcb"};
+                                        "QT_QPA_PLATFORM=xcb",
+                                        "XDG_STATE_HOME=" + (folder_ / "state").string()};
         env.insert(env.end(), environment.begin(), environment.end());
         process_ = std::make_unique<ChildProcess>(command, env);
         WaitFor(
@@ -190,6 +193,19 @@ public:
         return -1;
     }
     ChildProcess& Process() { return *process_; }
+    // The messages of the program's log, without their time and level.
+    std::vector<std::string> LogMessages() const {
+        std::ifstream log(folder_ / "state" / "tabrovo" / "tabrovo.log");
+        std::vector<std::string> messages;
+        const std::regex entry(R"(^\S+ \S+ (?:debug|info|warning|error) (.*)$)");
+        for (std::string line; std::getline(log, line);) {
+            std::smatch match;
+            if (std::regex_match(line, match, entry)) {
+                messages.push_back(match[1]);
+            }
+        }
+        return messages;
+    }
 
     WindowHandle window = kNoWindow;
 
@@ -415,6 +431,43 @@ TEST_F(ProgramE2e, WithoutPlayingAgainAutoPlayStopsAfterOneGame) {
     EXPECT_EQ(Count("game"), 1);
     EXPECT_EQ(Count("press", "endpanel-continue"), 0) << "the next game was started";
     ExpectOnlyCorrectPlays(1);
+
+    // The log tells the run in order: the game found, the clicks, the end of the game, and
+    // why auto-play stopped; each click names the control the page says it pressed.
+    const std::vector<std::string> log = program_->LogMessages();
+    const auto first = [&](const std::string& prefix) {
+        return std::find_if(log.begin(), log.end(),
+                            [&](const std::string& m) { return m.rfind(prefix, 0) == 0; }) -
+               log.begin();
+    };
+    const auto found = first("game found in window " + std::to_string(browser_->window) +
+                             " of class \"Chromium\"");
+    const auto started = first("auto-play started");
+    const auto firstClick = first("click ");
+    const auto over = first("game over on the ");
+    const auto stopped =
+        first("auto-play stopped: the game ended and \"Always play again\" is off");
+    const auto end = static_cast<std::ptrdiff_t>(log.size());
+    EXPECT_LT(found, started);
+    EXPECT_LT(started, firstClick);
+    EXPECT_LT(firstClick, over);
+    EXPECT_LT(over, stopped);
+    EXPECT_LT(stopped, end);
+    std::vector<std::string> logged;
+    const std::regex click(R"(^click (\S+) at \(\d+, \d+\)$)");
+    for (const std::string& message : log) {
+        std::smatch match;
+        if (std::regex_match(message, match, click)) {
+            logged.push_back(match[1]);
+        }
+    }
+    std::vector<std::string> pressed;
+    for (const auto& press : session_->server_.Events("press")) {
+        const bool named = press.contains("control") && press["control"].is_string();
+        pressed.push_back(named ? press["control"].get<std::string>() : "(none)");
+    }
+    EXPECT_EQ(logged, pressed);
+    EXPECT_GE(logged.size(), 3U);
 }
 
 TEST_F(ProgramE2e, ThePlayTimeLimitEndsAutoPlay) {

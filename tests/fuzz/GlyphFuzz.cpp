@@ -1,7 +1,7 @@
 // The number reader on arbitrary two-colour strips, as the game's digits would be read.
 
 #include "FuzzInput.h"
-#include "screen/ScreenState.h"
+#include "image/ScreenState.h"
 #include "textrecog/GlyphTable.h"
 #include "textrecog/TextRecog.h"
 

@@ -4,10 +4,10 @@
 #include "FuzzInput.h"
 #include "ProgramBitmaps.h"
 #include "board/KessalyBoard.h"
+#include "image/Regions.h"
 #include "platform/fake/FakeDesktop.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 #include "platform/png/PngCodec.h"
-#include "screen/Regions.h"
 
 #include <filesystem>
 #include <fstream>

@@ -2,7 +2,7 @@
 // that is reported must really be there.
 
 #include "FuzzInput.h"
-#include "screen/Regions.h"
+#include "image/Regions.h"
 
 #include <cstdlib>
 

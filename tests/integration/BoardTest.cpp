@@ -5,9 +5,9 @@
 #include "ProgramBitmaps.h"
 #include "board/KessalyBoard.h"
 #include "board/StringTable.h"
+#include "image/Regions.h"
 #include "platform/fake/FakeDesktop.h"
 #include "platform/png/EmbeddedBitmapResources.h"
-#include "screen/Regions.h"
 
 #include <map>
 #include <nlohmann/json.hpp>

@@ -3,6 +3,7 @@
 
 #include "FakeTable.h"
 #include "ProgramBitmaps.h"
+#include "RecordingLog.h"
 #include "TestFolder.h"
 #include "app/CKessalyDlg.h"
 #include "config/CConfig.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 
@@ -55,6 +57,20 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
+    }
+};
+
+// A board whose auto-play cycle fails with an exception; readings outside auto-play are the
+// real ones.
+class FailingWorkerBoard final : public CKessalyBoard {
+public:
+    using CKessalyBoard::CKessalyBoard;
+    ~FailingWorkerBoard() override { StopAutoPlay(CounterReset::No); }
+    bool RunCycle(ReadFirst readFirst) override {
+        if (autoPlaying) {
+            throw std::runtime_error("capture buffer exhausted");
+        }
+        return CKessalyBoard::RunCycle(readFirst);
     }
 };
 
@@ -108,7 +124,8 @@ protected:
 
     void SetOption(const char* key, int value) { CConfig(ini_).WriteInt("OPTIONS", key, value); }
 
-    CKessalyDlg& Open(int dpi = 96) {
+    // The window with a board whose worker the test holds, or with the given board.
+    CKessalyDlg& Open(int dpi = 96, BoardFactory makeBoard = {}) {
         auto tray = std::make_unique<FakeTray>();
         tray_ = tray.get();
         const AppPlatform platform{{desktop_, desktop_, desktop_, clock_, resources_},
@@ -120,9 +137,12 @@ protected:
                                        return true;
                                    },
                                    ticker_};
-        dialog_ = std::make_unique<CKessalyDlg>(
-            platform, std::move(tray),
-            [](const BoardPlatform& board) { return std::make_unique<HeldWorkerBoard>(board); });
+        if (!makeBoard) {
+            makeBoard = [](const BoardPlatform& board) {
+                return std::make_unique<HeldWorkerBoard>(board);
+            };
+        }
+        dialog_ = std::make_unique<CKessalyDlg>(platform, std::move(tray), makeBoard);
         dialog_->OnInitDialog();
         return *dialog_;
     }
@@ -385,6 +405,37 @@ TEST_F(MainDialogTest, SupervisorStopsWhenTheGameWindowGoes) {
         dialog_.reset();
         game_.Close();
     }
+}
+
+TEST_F(MainDialogTest, AnErrorInTheWorkerStopsAutoPlayAndSaysWhy) {
+    const test::RecordingLog log;
+    CKessalyDlg& dialog = Open(
+        96, [](const BoardPlatform& board) { return std::make_unique<FailingWorkerBoard>(board); });
+    ShowScene("playing");
+    FindGame();
+    StartPlaying();
+    CKessalyBoard& board = dialog.GetBoard();
+    ASSERT_TRUE(WaitFor([&] { return !board.WorkerRunning(); }));
+    EXPECT_EQ(board.WorkerError(), "capture buffer exhausted");
+
+    // The supervisor ends auto-play without waiting for progress that will not come.
+    dialog.OnTimer(CKessalyDlg::kSupervisorTimer);
+    EXPECT_FALSE(dialog.Playing());
+    EXPECT_FALSE(board.autoPlaying);
+    EXPECT_EQ(Start()->text(), "Start");
+    EXPECT_FALSE(dialog.TimerInterval(CKessalyDlg::kSupervisorTimer));
+    EXPECT_TRUE(log.Has(LogLevel::Error, "auto-play worker failed: capture buffer exhausted"));
+    EXPECT_TRUE(log.Has(LogLevel::Info, "auto-play stopped: an error: capture buffer exhausted"));
+
+    // The status panel keeps saying why while the program goes on reading the table.
+    clock_.Advance(1000);
+    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    EXPECT_EQ(dialog.PanelText(0), "Autoplay stopped: capture buffer exhausted");
+    EXPECT_TRUE(board.tableRecognised);
+    EXPECT_EQ(ButtonsEnabled(), (Enabled{true, true, true}));
+    clock_.Advance(15000);
+    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    EXPECT_EQ(dialog.PanelText(0), "Monitoring game");
 }
 
 TEST_F(MainDialogTest, SupervisorStopsWhenThePrimaryButtonIsHeldStillForThreeSeconds) {

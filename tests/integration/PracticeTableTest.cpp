@@ -3,10 +3,11 @@
 // reads back as the page logged it.
 
 #include "ProgramBitmaps.h"
+#include "image/Regions.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 #include "platform/png/PngCodec.h"
 #include "screen/CExtBitmap.h"
-#include "screen/Regions.h"
+#include "screen/Templates.h"
 #include "textrecog/TextRecog.h"
 
 #include <algorithm>

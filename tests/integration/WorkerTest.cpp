@@ -48,7 +48,8 @@ public:
     bool IsWindow(WindowHandle w) const override { return inner_.IsWindow(w); }
     bool IsVisible(WindowHandle w) const override { return inner_.IsVisible(w); }
     bool IsMinimised(WindowHandle w) const override { return inner_.IsMinimised(w); }
-    WindowKind Kind(WindowHandle w) const override { return inner_.Kind(w); }
+    bool IsBrowserWindow(WindowHandle w) const override { return inner_.IsBrowserWindow(w); }
+    bool IsDesktopFurniture(WindowHandle w) const override { return inner_.IsDesktopFurniture(w); }
     std::optional<Rect> OuterRect(WindowHandle w) const override { return inner_.OuterRect(w); }
     std::vector<WindowHandle> Descendants(WindowHandle w) const override {
         return inner_.Descendants(w);

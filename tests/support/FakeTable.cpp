@@ -28,6 +28,7 @@ void FakeGameWindow::Show(const Bitmap& page) {
     }
     FakeDesktop::Window window;
     window.className = "Chromium";
+    window.browser = true;
     window.title = "Lumora - Kessaly";
     window.rect = {kCorner.x, kCorner.y, kCorner.x + framed.Width(), kCorner.y + framed.Height()};
     window.content = framed;

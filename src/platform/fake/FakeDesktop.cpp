@@ -71,9 +71,14 @@ bool FakeDesktop::IsMinimised(WindowHandle window) const {
     return w && w->minimised;
 }
 
-WindowKind FakeDesktop::Kind(WindowHandle window) const {
+bool FakeDesktop::IsBrowserWindow(WindowHandle window) const {
     const Window* w = Find(window);
-    return w ? w->kind : WindowKind::Normal;
+    return w != nullptr && w->browser;
+}
+
+bool FakeDesktop::IsDesktopFurniture(WindowHandle window) const {
+    const Window* w = Find(window);
+    return w != nullptr && w->furniture;
 }
 
 std::optional<Rect> FakeDesktop::OuterRect(WindowHandle window) const {

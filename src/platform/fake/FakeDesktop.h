@@ -27,7 +27,9 @@ public:
         Rect rect;
         bool visible = true;
         bool minimised = false;
-        WindowKind kind = WindowKind::Normal;
+        // The desktop's answers for the window: a browser's, or furniture such as a panel.
+        bool browser = false;
+        bool furniture = false;
         WindowHandle parent = kNoWindow;
         // What the window shows, from its outer rectangle's top-left corner; the rest of the
         // rectangle is filled with `fill`.
@@ -71,7 +73,8 @@ public:
     bool IsWindow(WindowHandle window) const override;
     bool IsVisible(WindowHandle window) const override;
     bool IsMinimised(WindowHandle window) const override;
-    WindowKind Kind(WindowHandle window) const override;
+    bool IsBrowserWindow(WindowHandle window) const override;
+    bool IsDesktopFurniture(WindowHandle window) const override;
     std::optional<Rect> OuterRect(WindowHandle window) const override;
     std::vector<WindowHandle> Descendants(WindowHandle window) const override;
     WindowHandle Parent(WindowHandle window) const override;

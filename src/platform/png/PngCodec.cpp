@@ -31,28 +31,35 @@ private:
 
 // Refuse pictures no screen could show; this keeps a corrupt header from asking for
 // gigabytes.
-constexpr png_uint_32 kMaxSide = 32768;
+constexpr auto kMaxSide = static_cast<png_uint_32>(kMaxPictureSide);
 
 } // namespace
 
-std::optional<Bitmap> DecodePng(std::span<const std::uint8_t> data) {
-    if (data.empty()) {
+std::optional<Bitmap> DecodePng(std::span<const std::uint8_t> data, std::string* reason) {
+    const auto fail = [reason](std::string why) -> std::optional<Bitmap> {
+        if (reason != nullptr) {
+            *reason = std::move(why);
+        }
         return std::nullopt;
+    };
+    if (data.empty()) {
+        return fail("no data");
     }
     PngImage image;
     if (!png_image_begin_read_from_memory(image.get(), data.data(), data.size())) {
-        return std::nullopt;
+        return fail(image->message);
     }
     if (image->width == 0 || image->height == 0 || image->width > kMaxSide ||
         image->height > kMaxSide) {
-        return std::nullopt;
+        return fail("size " + std::to_string(image->width) + " x " + std::to_string(image->height) +
+                    " out of range");
     }
     // BGRA matches the bitmap's memory order; the alpha byte is cleared below.
     image->format = PNG_FORMAT_BGRA;
     Bitmap bitmap(static_cast<int>(image->width), static_cast<int>(image->height));
     if (!png_image_finish_read(image.get(), nullptr, bitmap.Data(),
                                static_cast<png_int_32>(image->width * 4), nullptr)) {
-        return std::nullopt;
+        return fail(image->message);
     }
     const std::size_t count = static_cast<std::size_t>(bitmap.Width()) * bitmap.Height();
     std::uint32_t* pixels = bitmap.Data();

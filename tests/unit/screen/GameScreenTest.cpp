@@ -1,10 +1,11 @@
 #include "screen/GameScreen.h"
 
 #include "ProgramBitmaps.h"
+#include "image/Regions.h"
 #include "platform/fake/FakeDesktop.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 #include "platform/png/PngCodec.h"
-#include "screen/Regions.h"
+#include "screen/Templates.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -55,11 +56,13 @@ protected:
           screen_(desktop_, desktop_, desktop_, desktop_, mouse_, resources_) {}
 
     // A browser window showing a practice-table scene with its outer corner at (x, y).
-    WindowHandle AddBrowser(const std::string& scene, int x, int y,
-                            const std::string& className = "Chromium") {
+    // A window showing a practice-table scene with its outer corner at (x, y); a browser's
+    // unless said otherwise.
+    WindowHandle AddBrowser(const std::string& scene, int x, int y, bool browser = true) {
         const Fixture fixture = LoadFixture(scene);
         FakeDesktop::Window window;
-        window.className = className;
+        window.className = browser ? "Chromium" : "SomeViewer";
+        window.browser = browser;
         window.title = "Lumora - Kessaly";
         window.content = Framed(fixture.page);
         window.rect = {x, y, x + window.content.Width(), y + window.content.Height()};
@@ -98,26 +101,17 @@ TEST_F(GameScreenTest, CandidatesPassEveryTest) {
     const WindowHandle wide = AddPlain("Chromium", "Wide enough", {0, 0, 451, 401});
     AddPlain("Chromium", "Low", {0, 0, 800, 400});
     AddPlain("Chromium", "", {0, 0, 800, 600});
-    AddPlain("Chromium", "Microsoft Store - apps", {0, 0, 800, 600});
-    AddPlain("Shell_TrayWnd", "Taskbar", {0, 0, 1920, 600});
-    AddPlain("MyQt5QWindowIcon", "A Qt tool", {0, 0, 800, 600});
-    FakeDesktop::Window dock;
-    dock.className = "Panel";
-    dock.title = "Panel";
-    dock.rect = {0, 0, 1920, 600};
-    dock.kind = WindowKind::Dock;
-    desktop_.AddWindow(dock);
+    // Furniture, whatever its size and title, as the desktop says.
+    const WindowHandle dock = AddPlain("Panel", "Panel", {0, 0, 1920, 600});
+    desktop_.At(dock).furniture = true;
     const WindowHandle hidden = AddPlain("Chromium", "Hidden", {0, 0, 800, 600});
     desktop_.At(hidden).visible = false;
     const WindowHandle minimised = AddPlain("Chromium", "Minimised", {0, 0, 800, 600});
     desktop_.At(minimised).minimised = true;
-    // A fragment beyond the 99 characters read does not exclude.
-    const WindowHandle longClass =
-        AddPlain(std::string(99, 'x') + "Button", "Long", {0, 0, 800, 600});
 
     std::vector<WindowHandle> candidates;
-    EXPECT_EQ(screen_.CollectCandidateWindows(candidates), 3);
-    EXPECT_EQ(candidates, (std::vector<WindowHandle>{longClass, wide, browser}));
+    EXPECT_EQ(screen_.CollectCandidateWindows(candidates), 2);
+    EXPECT_EQ(candidates, (std::vector<WindowHandle>{wide, browser}));
 }
 
 TEST_F(GameScreenTest, FrontMostCandidateIsTakenAndOwnWindowSkipped) {
@@ -237,7 +231,7 @@ TEST_F(GameScreenTest, ZoomChordOnceAfterThreeSecondsInFront) {
 }
 
 TEST_F(GameScreenTest, ChordWaitsForTheForegroundAndOnlyReachesBrowsers) {
-    const WindowHandle tool = AddBrowser("betting", 100, 50, "SomeViewer");
+    const WindowHandle tool = AddBrowser("betting", 100, 50, false);
     screen_.Locate();
     desktop_.AdvanceMs(5000);
     // Not in front yet: the chord stays pending however long it has been.
@@ -247,29 +241,6 @@ TEST_F(GameScreenTest, ChordWaitsForTheForegroundAndOnlyReachesBrowsers) {
     screen_.Locate();
     EXPECT_FALSE(screen_.chordPending);
     EXPECT_TRUE(desktop_.Events().empty());
-
-    const std::pair<std::string, bool> classes[] = {
-        {"Chrome_WidgetWin_1", true},
-        {"MozillaWindowClass", true},
-        {"IEFrame", true},
-        {"Google-chrome", true},
-        {"firefox", true},
-        {"Brave-browser", true},
-        {"Vivaldi-stable", true},
-        {"Microsoft-edge", true},
-        {"XTerm", false},
-        {"ApplicationFrameWindow", false},
-    };
-    for (const auto& [className, browser] : classes) {
-        const WindowHandle w = AddPlain(className, "x", {0, 0, 10, 10});
-        EXPECT_EQ(screen_.IsBrowserWindow(w), browser) << className;
-    }
-    const WindowHandle frame = AddPlain("ApplicationFrameWindow", "x", {0, 0, 10, 10});
-    FakeDesktop::Window child;
-    child.parent = frame;
-    child.title = "Start - MICROSOFT EDGE";
-    desktop_.AddWindow(child);
-    EXPECT_TRUE(screen_.IsBrowserWindow(frame));
 }
 
 TEST_F(GameScreenTest, EndPanelIsFoundClickedAndRead) {

@@ -1,9 +1,9 @@
 #include "screen/Mouse.h"
 
+#include "image/Regions.h"
 #include "platform/fake/FakeDesktop.h"
 #include "screen/CExtBitmap.h"
 #include "screen/Capture.h"
-#include "screen/Regions.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,7 @@
 #include "image/Bitmap.h"
 #include "image/Colour.h"
 #include "image/Geometry.h"
-#include "platform/BitmapResources.h"
-#include "screen/ScreenState.h"
+#include "image/ScreenState.h"
 
 namespace tabrovo {
 
@@ -17,8 +16,6 @@ namespace tabrovo {
 Bitmap CropBitmap(const Bitmap& source, const CornerRect& corners);
 // A crop of the window snapshot, in window coordinates.
 Bitmap GrabRegion(const ScreenState& screen, const CornerRect& corners);
-// Numbered bitmap `id`, or an empty bitmap when there is none, which then matches nothing.
-Bitmap LoadTemplateBitmap(int id, const BitmapResources& resources);
 Size GetBitmapSize(const Bitmap& bitmap);
 
 // Searches positions in raster order (top row first, left to right) and answers the centre
@@ -29,8 +26,6 @@ bool FindTemplate(const Bitmap& picture, const Bitmap& templateBitmap, Point& ou
 // centre is given in window coordinates.
 bool FindTemplateInRegion(const ScreenState& screen, const Bitmap& templateBitmap, Point& out,
                           const CornerRect& corners);
-bool FindResourceTemplateInRegion(const ScreenState& screen, const BitmapResources& resources,
-                                  int templateId, Point& out, const CornerRect& corners);
 
 int CountColour(const Bitmap& picture, ColorRef colour, int tolerance);
 int CountColourInRegion(const ScreenState& screen, ColorRef colour, const CornerRect& corners,

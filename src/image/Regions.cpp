@@ -1,4 +1,4 @@
-#include "screen/Regions.h"
+#include "image/Regions.h"
 
 #include "image/DibImage.h"
 
@@ -10,8 +10,6 @@
 namespace tabrovo {
 namespace {
 
-// No screen is wider or taller than the X protocol allows; a larger crop is a mistake.
-constexpr std::int64_t kMaxSide = 32768;
 // How many template pixels are put first by how much they differ from each other.
 constexpr std::size_t kLeadingPixels = 16;
 
@@ -134,12 +132,11 @@ bool Scan(const Bitmap& picture, const std::vector<TemplatePixel>& pixels, int t
 } // namespace
 
 Bitmap CropBitmap(const Bitmap& source, const CornerRect& corners) {
-    const std::int64_t width = static_cast<std::int64_t>(corners.x1) - corners.x0 + 1;
-    const std::int64_t height = static_cast<std::int64_t>(corners.y1) - corners.y0 + 1;
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+    const auto size = PictureSize(corners);
+    if (!size) {
         return {};
     }
-    Bitmap crop(static_cast<int>(width), static_cast<int>(height));
+    Bitmap crop(size->width, size->height);
     // The part of the crop that lies on the source, in source coordinates.
     const int left = std::max(corners.x0, 0);
     const int top = std::max(corners.y0, 0);
@@ -158,10 +155,6 @@ Bitmap CropBitmap(const Bitmap& source, const CornerRect& corners) {
 
 Bitmap GrabRegion(const ScreenState& screen, const CornerRect& corners) {
     return CropBitmap(screen.windowSnapshot, corners);
-}
-
-Bitmap LoadTemplateBitmap(int id, const BitmapResources& resources) {
-    return resources.LoadBitmap(id).value_or(Bitmap{});
 }
 
 Size GetBitmapSize(const Bitmap& bitmap) {
@@ -191,11 +184,6 @@ bool FindTemplateInRegion(const ScreenState& screen, const Bitmap& templateBitma
     out.x += corners.x0;
     out.y += corners.y0;
     return true;
-}
-
-bool FindResourceTemplateInRegion(const ScreenState& screen, const BitmapResources& resources,
-                                  int templateId, Point& out, const CornerRect& corners) {
-    return FindTemplateInRegion(screen, LoadTemplateBitmap(templateId, resources), out, corners);
 }
 
 int CountColour(const Bitmap& picture, ColorRef colour, int tolerance) {

@@ -1,6 +1,4 @@
-#include "screen/Regions.h"
-
-#include "platform/fake/FakeBitmapResources.h"
+#include "image/Regions.h"
 
 #include <cstdlib>
 #include <random>
@@ -186,16 +184,14 @@ TEST(FindTemplateTest, AgreesWithThePlainScanOnRandomPictures) {
 }
 
 TEST(FindTemplateInRegionTest, AnswersInWindowCoordinates) {
-    FakeBitmapResources resources;
-    resources.Add(155, Patch());
     ScreenState screen;
     screen.windowSnapshot = Bitmap(100, 80, kFelt);
     Paste(screen.windowSnapshot, Patch(), 60, 50);
     Point found;
-    ASSERT_TRUE(FindResourceTemplateInRegion(screen, resources, 155, found, {50, 40, 99, 79}));
+    ASSERT_TRUE(FindTemplateInRegion(screen, Patch(), found, {50, 40, 99, 79}));
     EXPECT_EQ(found, (Point{62, 52}));
-    EXPECT_FALSE(FindResourceTemplateInRegion(screen, resources, 155, found, {0, 0, 49, 39}));
-    EXPECT_FALSE(FindResourceTemplateInRegion(screen, resources, 156, found, {0, 0, 99, 79}));
+    EXPECT_FALSE(FindTemplateInRegion(screen, Patch(), found, {0, 0, 49, 39}));
+    EXPECT_FALSE(FindTemplateInRegion(screen, Bitmap{}, found, {0, 0, 99, 79}));
     // A region reaching past the snapshot reads black there and still finds the patch.
     ASSERT_TRUE(FindTemplateInRegion(screen, Patch(), found, {55, 45, 130, 120}));
     EXPECT_EQ(found, (Point{62, 52}));
