@@ -68,8 +68,9 @@ int CKessalyApp::Run(int argc, char** argv) {
         return std::string(value != nullptr ? value : "");
     };
     LogInfo("Tabrovo ", TABROVO_VERSION, " starting on X11 display \"", environment("DISPLAY"),
-            "\"; session \"", environment("XDG_SESSION_TYPE"), "\", desktop \"",
-            environment("XDG_CURRENT_DESKTOP"), "\"");
+            "\" with window manager \"", desktop->WindowManagerName(), "\"; session \"",
+            environment("XDG_SESSION_TYPE"), "\", desktop \"", environment("XDG_CURRENT_DESKTOP"),
+            "\"");
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tabrovo");
     SystemClock clock;

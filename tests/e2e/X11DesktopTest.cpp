@@ -1,6 +1,7 @@
 #include "platform/x11/X11Desktop.h"
 
 #include "XSession.h"
+#include "base/Log.h"
 #include "image/Bitmap.h"
 
 #include <X11/keysym.h>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 #include <xcb/xcb.h>
@@ -82,6 +84,21 @@ std::string Difference(const std::optional<Bitmap>& actual, const Bitmap& expect
     }
     return {};
 }
+
+// The log lines written while it lives, as "level: message".
+class LogRecorder : public LogSink {
+public:
+    LogRecorder() : scope_(*this) {}
+
+    void Write(LogLevel level, std::string_view message) override {
+        lines_.push_back(std::string(LevelName(level)) + ": " + std::string(message));
+    }
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+private:
+    std::vector<std::string> lines_;
+    ScopedLogSink scope_;
+};
 
 struct WindowOptions {
     Rect rect{100, 100, 400, 300};
@@ -311,6 +328,52 @@ public:
                       MakeColorRef(Level(reply->red), Level(reply->green), Level(reply->blue))};
     }
 
+    // The key code the client's own key table gives the symbol, 0 when none.
+    xcb_keycode_t KeyCodeOf(xcb_keysym_t keysym) {
+        const auto codes = Own(xcb_key_symbols_get_keycode(keySymbols_, keysym));
+        return codes ? codes.get()[0] : 0;
+    }
+
+    // The symbols of one key in the core keyboard mapping.
+    std::vector<xcb_keysym_t> KeySymbols(xcb_keycode_t code) {
+        const auto reply = Own(xcb_get_keyboard_mapping_reply(
+            connection_, xcb_get_keyboard_mapping(connection_, code, 1), nullptr));
+        if (!reply) {
+            return {};
+        }
+        const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(reply.get());
+        return {symbols, symbols + xcb_get_keyboard_mapping_keysyms_length(reply.get())};
+    }
+
+    void SetKeySymbols(xcb_keycode_t code, const std::vector<xcb_keysym_t>& symbols) {
+        xcb_change_keyboard_mapping(connection_, 1, code, static_cast<std::uint8_t>(symbols.size()),
+                                    symbols.data());
+        Sync();
+    }
+
+    // A key code that no symbol is on; 0 when every one has some.
+    xcb_keycode_t UnusedKeyCode() {
+        const xcb_setup_t* setup = xcb_get_setup(connection_);
+        for (int code = setup->max_keycode; code >= setup->min_keycode; --code) {
+            const auto symbols = KeySymbols(static_cast<xcb_keycode_t>(code));
+            if (std::ranges::all_of(symbols, [](xcb_keysym_t s) { return s == XCB_NO_SYMBOL; })) {
+                return static_cast<xcb_keycode_t>(code);
+            }
+        }
+        return 0;
+    }
+
+    // Whether a press of the key code has arrived since the last look; the other events go.
+    bool TookKeyPress(xcb_keycode_t code) {
+        bool took = false;
+        while (const auto event = Own(xcb_poll_for_event(connection_))) {
+            took = took ||
+                   ((event->response_type & 0x7F) == XCB_KEY_PRESS &&
+                    reinterpret_cast<const xcb_key_press_event_t*>(event.get())->detail == code);
+        }
+        return took;
+    }
+
     // Whether a key press of `keysym` with Control held reaches this client in time.
     bool ReceivesControlKey(xcb_keysym_t keysym) {
         return Eventually([&] {
@@ -431,6 +494,14 @@ TEST_F(OpenboxDesktopTest, ListsWindowsFrontMostFirstAndRaisesOnRequest) {
         << desktop_->ForegroundWindow();
 }
 
+TEST_F(OpenboxDesktopTest, NamesTheWindowManagerOnlyWhenOneRuns) {
+    EXPECT_EQ(desktop_->WindowManagerName(), "Openbox");
+}
+
+TEST_F(BareDesktopTest, NamesNoWindowManager) {
+    EXPECT_EQ(desktop_->WindowManagerName(), "");
+}
+
 TEST_F(OpenboxDesktopTest, ReadsClassAndTitleAsTheyAreStored) {
     struct Case {
         const char* what;
@@ -458,20 +529,26 @@ TEST_F(OpenboxDesktopTest, ReadsClassAndTitleAsTheyAreStored) {
     }
 }
 
-TEST_F(OpenboxDesktopTest, TellsDesktopAndDockWindowsApart) {
+TEST_F(OpenboxDesktopTest, DesktopAndDockWindowsAreFurniture) {
     struct Case {
         std::vector<const char*> types;
-        WindowKind kind;
+        bool furniture;
     };
     const Case cases[] = {
-        {{}, WindowKind::Normal},
-        {{"_NET_WM_WINDOW_TYPE_DIALOG"}, WindowKind::Normal},
-        {{"_NET_WM_WINDOW_TYPE_DOCK"}, WindowKind::Dock},
-        {{"_NET_WM_WINDOW_TYPE_DESKTOP"}, WindowKind::Desktop},
-        {{"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_NORMAL"}, WindowKind::Dock},
+        {{}, false},
+        {{"_NET_WM_WINDOW_TYPE_DIALOG"}, false},
+        {{"_NET_WM_WINDOW_TYPE_NORMAL"}, false},
+        {{"_NET_WM_WINDOW_TYPE_DOCK"}, true},
+        {{"_NET_WM_WINDOW_TYPE_DESKTOP"}, true},
+        {{"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_NORMAL"}, true},
+        {{"_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DESKTOP"}, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.types.empty() ? "no type" : c.types.front());
+        std::string what = "types:";
+        for (const char* type : c.types) {
+            what += std::string(" ") + type;
+        }
+        SCOPED_TRACE(what);
         const xcb_window_t window = client_->CreateWindow({.map = false});
         if (!c.types.empty()) {
             std::vector<std::uint32_t> atoms;
@@ -480,7 +557,37 @@ TEST_F(OpenboxDesktopTest, TellsDesktopAndDockWindowsApart) {
             }
             client_->SetValues(window, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, atoms);
         }
-        EXPECT_EQ(desktop_->Kind(window), c.kind);
+        EXPECT_EQ(desktop_->IsDesktopFurniture(window), c.furniture);
+    }
+}
+
+TEST_F(OpenboxDesktopTest, KnowsBrowsersByTheirWindowClass) {
+    struct Case {
+        std::optional<std::string> wmClass;
+        bool browser;
+    };
+    const Case cases[] = {
+        {"Navigator\0firefox\0"s, true},
+        {"chromium\0Chromium\0"s, true},
+        {"google-chrome\0Google-chrome\0"s, true},
+        {"microsoft-edge\0Microsoft-edge\0"s, true},
+        {"brave-browser\0Brave-browser\0"s, true},
+        {"vivaldi-stable\0Vivaldi-stable\0"s, true},
+        // Chromium's instance part varies with --app and the profile; its class counts.
+        {"127.0.0.1__table\0Chromium\0"s, true},
+        // Without a class part the instance stands for it.
+        {"firefox\0\0"s, true},
+        // The class part wins over a browser's name in the instance part.
+        {"firefox\0Thunderbird\0"s, false},
+        {"xterm\0XTerm\0"s, false},
+        {std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        std::string what = c.wmClass.value_or("no WM_CLASS");
+        std::ranges::replace(what, '\0', '|');
+        SCOPED_TRACE(what);
+        const xcb_window_t window = client_->CreateWindow({.wmClass = c.wmClass, .map = false});
+        EXPECT_EQ(desktop_->IsBrowserWindow(window), c.browser);
     }
 }
 
@@ -531,7 +638,7 @@ TEST_F(OpenboxDesktopTest, MinimisedWindowStaysListedButIsHidden) {
 
 TEST_F(OpenboxDesktopTest, VanishedWindowAnswersWithFailureValues) {
     const xcb_window_t window = CreateShownWindow(
-        {.rect = {300, 300, 500, 400}, .wmClass = "gone\0Gone\0"s, .netName = "Gone"});
+        {.rect = {300, 300, 500, 400}, .wmClass = "gone\0Chromium\0"s, .netName = "Gone"});
     const xcb_window_t child = client_->CreateWindow({.rect = {0, 0, 50, 50}, .parent = window});
     client_->Destroy(window);
 
@@ -541,7 +648,8 @@ TEST_F(OpenboxDesktopTest, VanishedWindowAnswersWithFailureValues) {
         EXPECT_FALSE(desktop_->IsWindow(handle));
         EXPECT_FALSE(desktop_->IsVisible(handle));
         EXPECT_FALSE(desktop_->IsMinimised(handle));
-        EXPECT_EQ(desktop_->Kind(handle), WindowKind::Normal);
+        EXPECT_FALSE(desktop_->IsDesktopFurniture(handle));
+        EXPECT_FALSE(desktop_->IsBrowserWindow(handle));
         EXPECT_EQ(desktop_->OuterRect(handle), std::nullopt);
         EXPECT_EQ(desktop_->Title(handle), "");
         EXPECT_EQ(desktop_->ClassName(handle), "");
@@ -729,6 +837,37 @@ TEST_F(OpenboxDesktopTest, ControlChordReachesTheFocusedWindow) {
     EXPECT_TRUE(client_->ReceivesControlKey(XK_0));
 }
 
+// The desktop reads the keyboard mapping once and again whenever the server says it changed.
+TEST_F(OpenboxDesktopTest, KeyEventsFollowAChangedKeyboardMapping) {
+    const xcb_window_t window =
+        CreateShownWindow({.rect = {300, 200, 700, 500}, .eventMask = XCB_EVENT_MASK_KEY_PRESS});
+    desktop_->BringToTop(window);
+    ASSERT_TRUE(Eventually([&] { return client_->InputFocus() == window; }));
+    const xcb_keycode_t original = client_->KeyCodeOf(XK_0);
+    const xcb_keycode_t spare = client_->UnusedKeyCode();
+    ASSERT_NE(original, 0);
+    ASSERT_NE(spare, 0);
+    const auto pressesZeroAs = [&](xcb_keycode_t code) {
+        return Eventually([&] {
+            desktop_->KeyEvent(Key::Digit0, Press::Down);
+            desktop_->KeyEvent(Key::Digit0, Press::Up);
+            return client_->TookKeyPress(code);
+        });
+    };
+    ASSERT_TRUE(pressesZeroAs(original));
+
+    // The symbols move to a key that had none.
+    const std::vector<xcb_keysym_t> symbols = client_->KeySymbols(original);
+    const std::vector<xcb_keysym_t> none(symbols.size(), XCB_NO_SYMBOL);
+    client_->SetKeySymbols(spare, symbols);
+    client_->SetKeySymbols(original, none);
+    EXPECT_TRUE(pressesZeroAs(spare));
+
+    client_->SetKeySymbols(original, symbols);
+    client_->SetKeySymbols(spare, none);
+    EXPECT_TRUE(pressesZeroAs(original));
+}
+
 TEST_F(OpenboxDesktopTest, TwoThreadsShareTheConnection) {
     const xcb_window_t window =
         CreateShownWindow({.rect = {100, 100, 300, 250}, .pixel = 0x20C040});
@@ -854,11 +993,55 @@ INSTANTIATE_TEST_SUITE_P(Depths, CaptureDepthTest, ::testing::Values(8, 16, 24),
                              return "Depth" + std::to_string(depth.param);
                          });
 
-TEST(X11DesktopOpenTest, GivesNothingWithoutAReachableDisplay) {
-    for (const char* display : {"not a display", ":64999"}) {
-        SCOPED_TRACE(display);
-        EXPECT_FALSE(X11Desktop::Open(display));
+TEST(X11DesktopOpenTest, GivesNothingWithoutAReachableDisplayAndSaysWhy) {
+    struct Case {
+        const char* display;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"not a display", "the display name is not valid"},
+                          Case{":64999", "the server refused the connection"}}) {
+        SCOPED_TRACE(c.display);
+        const LogRecorder log;
+        EXPECT_FALSE(X11Desktop::Open(c.display));
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines().front().rfind(
+                      "warning: cannot connect to the X display \""s + c.display + "\"", 0),
+                  0u)
+            << log.Lines().front();
+        EXPECT_NE(log.Lines().front().find(c.reason), std::string::npos) << log.Lines().front();
     }
+}
+
+// A server that goes away under the program: every operation answers its failure value, and
+// the loss is logged once, not by every operation that runs into it.
+TEST(X11DesktopLostTest, AnswersFailureValuesAndLogsTheLossOnce) {
+    auto session = std::make_unique<XSession>(XSessionOptions{320, 240, 24, WindowManager::None});
+    ASSERT_TRUE(session->IsReady()) << session->Error();
+    const auto desktop = X11Desktop::Open(session->DisplayName().c_str());
+    ASSERT_TRUE(desktop);
+    // A picture that holds its shared segment beyond the server's end.
+    Bitmap held;
+    ASSERT_TRUE(desktop->CaptureInto({0, 0, 64, 48}, held));
+    const WindowHandle root = desktop->DesktopWindow();
+    ASSERT_TRUE(desktop->IsWindow(root));
+
+    const LogRecorder log;
+    session.reset();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_FALSE(desktop->IsWindow(root));
+        EXPECT_TRUE(desktop->TopLevelWindows().empty());
+        EXPECT_EQ(desktop->Title(root), "");
+        EXPECT_EQ(desktop->Capture({0, 0, 64, 48}), std::nullopt);
+        EXPECT_EQ(desktop->PointerPosition(), std::nullopt);
+        EXPECT_EQ(desktop->ScreenSize(), (Size{}));
+        desktop->MovePointer({10, 10});
+        desktop->KeyEvent(Key::Control, Press::Down);
+        desktop->BringToTop(root + 1);
+    }
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines().front().rfind("error: lost the connection to the X display", 0), 0u)
+        << log.Lines().front();
 }
 
 } // namespace
