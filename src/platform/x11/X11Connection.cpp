@@ -17,7 +17,13 @@ std::string DisplayName(const char* display) {
     if (display == nullptr) {
         display = std::getenv("DISPLAY");
     }
-    return display != nullptr ? "\"" + std::string(display) + "\"" : "(DISPLAY is not set)";
+    if (display == nullptr) {
+        return "(DISPLAY is not set)";
+    }
+    std::string quoted(1, '"');
+    quoted += display;
+    quoted += '"';
+    return quoted;
 }
 
 // Why xcb closed a connection, from the code xcb_connection_has_error answers.
