@@ -14,7 +14,46 @@ const number = (name, fallback) => (params.has(name) && params.get(name) !== '' 
 const seed = number('seed', 1);
 const canvas = document.getElementById('page');
 const ctx = canvas.getContext('2d', { alpha: false });
-ctx.imageSmoothingEnabled = false;
+
+// The canvas follows the device pixel ratio as a sharp canvas game does: its backing store
+// has CSS size x devicePixelRatio pixels and everything is drawn through that scale, so a
+// scaled desktop or a page zoom changes the game's pixels. A ratio within half a percent of
+// a quarter step is taken as that step: Chromium's 2/3 zoom on a 1.5 desktop gives 0.99999..,
+// which must draw exactly as 1.
+let pixelRatio = 0;
+
+function currentRatio() {
+  const ratio = window.devicePixelRatio || 1;
+  const step = Math.round(ratio * 4) / 4;
+  return Math.abs(ratio - step) < 0.005 * step ? step : ratio;
+}
+
+function fitBackingStore() {
+  const ratio = currentRatio();
+  if (ratio === pixelRatio) return false;
+  pixelRatio = ratio;
+  canvas.width = Math.round(L.PAGE.w * ratio);
+  canvas.height = Math.round(L.PAGE.h * ratio);
+  ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+  ctx.imageSmoothingEnabled = false;
+  return true;
+}
+
+// The ratio changes with the page zoom and when the window moves to a screen of another
+// scale; a media query on the current ratio fires once when it stops holding.
+function watchRatio() {
+  const query = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+  query.addEventListener('change', () => {
+    if (fitBackingStore() && game) {
+      logEvent({ ev: 'ratio', ratio: pixelRatio });
+      update();
+    }
+    watchRatio();
+  }, { once: true });
+}
+
+fitBackingStore();
+watchRatio();
 
 let game = null;
 let lastScreen = null;
@@ -197,7 +236,7 @@ async function start() {
     onChange: () => update(),
     onEvent: (event) => logEvent(event),
   });
-  logEvent({ ev: 'layout', origin: [L.ORIGIN_ON_PAGE.x, L.ORIGIN_ON_PAGE.y], viewport: [innerWidth, innerHeight] });
+  logEvent({ ev: 'layout', origin: [L.ORIGIN_ON_PAGE.x, L.ORIGIN_ON_PAGE.y], viewport: [innerWidth, innerHeight], ratio: pixelRatio });
   if (params.has('scene')) {
     setUpScene(params.get('scene'));
   } else {

@@ -71,6 +71,11 @@ int CKessalyApp::Run(int argc, char** argv) {
             "\" with window manager \"", desktop->WindowManagerName(), "\"; session \"",
             environment("XDG_SESSION_TYPE"), "\", desktop \"", environment("XDG_CURRENT_DESKTOP"),
             "\"");
+    // Scaled desktops: Qt scales the window by whole factors only (125 and 150 % draw at 1,
+    // 200 % at 2), so that the skin's pixel art stays crisp; between them the window grows
+    // for the larger text by the dialog's own dpi rule.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tabrovo");
     SystemClock clock;

@@ -68,7 +68,9 @@ void Board::PaintView(Canvas& canvas) {
                     {0, 0, std::min(size.width, background.Width()),
                      std::min(size.height, background.Height())},
                     {0, 0});
-    if (specialShown) {
+    if (const int scale = unreadableScale; scale != 0) {
+        PaintScaleAdvice(canvas, scale);
+    } else if (specialShown) {
         const int width = specialPicture.width;
         const int height = specialPicture.height;
         canvas.DrawTransparent(specialPicture.ToBitmap(), {84, 110});
@@ -85,6 +87,28 @@ void Board::PaintView(Canvas& canvas) {
     canvas.DrawText(Format(gamesFormat, gamesCounted), {9, 189, 99, 207}, stats);
     canvas.DrawText(Format(tokensFormat, tokensTotal), {9, 209, 99, 227}, stats);
     canvas.DrawText(Format(bestFormat, bestScore), {118, 189, 208, 207}, right);
+}
+
+// What the user can do about a game drawn at a scale the browser's zoom cannot undo, in the
+// display where the table would be.
+void Board::PaintScaleAdvice(Canvas& canvas, int scale) const {
+    const std::string lines[] = {
+        "The game is drawn at " + std::to_string(scale) + " %,",
+        "and no zoom of the browser",
+        "brings it back to 100 %.",
+        "",
+        "Set the desktop's scale to",
+        "100, 125, 150 or 200 %, or",
+        "start the browser at 100 %",
+        "(Chromium: --force-device-",
+        "scale-factor=1).",
+    };
+    const TextStyle style{"Arial", 9, false, kStatsColour, TextAlign::Left};
+    int top = 30;
+    for (const std::string& line : lines) {
+        canvas.DrawText(line, {14, top, 213, top + 16}, style);
+        top += 16;
+    }
 }
 
 bool Board::Recognise(const Rect&) {
@@ -152,9 +176,19 @@ bool Board::ReadTable() {
         return false;
     }
     if (!screen.Locate()) {
-        SetStatus(StringId::kWaiting);
+        // A game drawn at another scale is not read, and the user hears why.
+        const bool stuck = screen.ScaleUncancellable();
+        unreadableScale = stuck ? screen.drawScale : 0;
+        if (screen.drawScale == 100) {
+            SetStatus(StringId::kWaiting);
+        } else if (stuck) {
+            SetStatusText("Game drawn at " + std::to_string(screen.drawScale) + " %");
+        } else {
+            SetStatusText("Zooming: game at " + std::to_string(screen.drawScale) + " %");
+        }
         return false;
     }
+    unreadableScale = 0;
     bool ok = false;
     {
         const std::lock_guard guard(lock);
@@ -228,7 +262,7 @@ void Board::FailWorker(const std::string& reason) {
         const std::lock_guard guard(statusMutex_);
         workerError_ = reason;
     }
-    SetStatusText("Auto-play stopped by an error: " + reason);
+    SetStatusText("Autoplay stopped: " + reason);
 }
 
 std::string Board::WorkerError() const {

@@ -120,6 +120,9 @@ public:
     double speedFactor = 1.0;
     std::atomic<std::uint64_t> lastActionTick{0};
     std::atomic<std::int32_t> stepCounter{0};
+    // The scale the game is drawn at when the browser's zoom cannot undo it (the display
+    // then says what to do); 0 otherwise.
+    std::atomic<int> unreadableScale{0};
 
     // State under the lock.
     bool specialShown = false;
@@ -155,6 +158,7 @@ protected:
     GameScreen screen;
 
 private:
+    void PaintScaleAdvice(Canvas& canvas, int scale) const;
     void WorkerLoop();
     void FailWorker(const std::string& reason);
 

@@ -10,7 +10,7 @@ namespace tabrovo {
 // turns them into primary and secondary.
 enum class PhysicalButton { Left, Right, Middle };
 enum class Press { Down, Up };
-enum class Key { Control, Digit0 };
+enum class Key { Control, Digit0, Minus };
 
 // Synthetic input into the desktop, and the state of the user's own devices.
 class InputSystem {

@@ -9,6 +9,9 @@
 
 namespace tabrovo {
 
+// The families of browsers by how they zoom a page: each has its own ladder of zoom levels.
+enum class BrowserFamily { None, Chromium, Firefox };
+
 // The desktop's windows as the program needs them. Every query answers for a window that
 // has vanished meanwhile with its failure value (empty, false, nothing), never an error.
 class WindowSystem {
@@ -24,8 +27,11 @@ public:
     virtual bool IsWindow(WindowHandle window) const = 0;
     virtual bool IsVisible(WindowHandle window) const = 0;
     virtual bool IsMinimised(WindowHandle window) const = 0;
-    // Whether the window is a web browser's, which takes the browser's zoom keys.
-    virtual bool IsBrowserWindow(WindowHandle window) const = 0;
+    // The browser family the window belongs to, None for a window of another program.
+    virtual BrowserFamily Browser(WindowHandle window) const = 0;
+    bool IsBrowserWindow(WindowHandle window) const {
+        return Browser(window) != BrowserFamily::None;
+    }
     // Whether the window is desktop furniture (the desktop itself, a panel or dock, a tool
     // window of the shell) that the search for the game passes over.
     virtual bool IsDesktopFurniture(WindowHandle window) const = 0;
@@ -41,6 +47,9 @@ public:
     // Raises the window and makes it the foreground window.
     virtual void BringToTop(WindowHandle window) = 0;
     virtual WindowHandle DesktopWindow() const = 0;
+    // The scale the desktop asks programs to draw at, in percent (125 for 120 dots per inch);
+    // 100 when it says nothing.
+    virtual int DesktopScalePercent() const = 0;
 };
 
 } // namespace tabrovo

@@ -22,6 +22,15 @@ constexpr int kAnchorTolerance = 25;
 constexpr int kBarTolerance = 35;
 constexpr int kTrackingPhase = 7;
 constexpr int kTrackingReach = 25;
+// Zoom changes a detected scale may cause per window: back to 100 %, the level that undoes
+// the scale, and once more each after something changed the zoom meanwhile.
+constexpr int kZoomChanges = 4;
+// Readings without the game anywhere, after the program zoomed out, before it sets 100 %
+// again: twice the rotation through the window.
+constexpr int kMissesBeforeZoomReset = 12;
+// How long a browser may take to draw the page at a new zoom; until then what shows says
+// nothing about the new zoom.
+constexpr std::uint64_t kZoomSettleMs = 2000;
 
 bool Contains(std::string_view text, std::string_view fragment) {
     return text.find(fragment) != std::string_view::npos;
@@ -45,7 +54,33 @@ GameScreen::GameScreen(WindowSystem& windows, ScreenCapture& capture, InputSyste
     : recogniser(screen_), windows_(windows), capture_(capture), input_(input), clock_(clock),
       mouse_(mouse), anchor_(LoadTemplateBitmap(kAnchorId, resources)),
       bar_(LoadTemplateBitmap(kBarId, resources)),
-      wideBar_(LoadTemplateBitmap(kWideBarId, resources)) {}
+      wideBar_(LoadTemplateBitmap(kWideBarId, resources)), scaledAnchor_(anchor_, kDetectedScales) {
+}
+
+std::optional<int> ZoomOutSteps(BrowserFamily family, int scalePercent) {
+    if (scalePercent == 100) {
+        return 0;
+    }
+    // Below 100 %: Chromium's levels 90, 80, 75, 67, 50, 33, 25; Firefox's 90, 80, 67, 50,
+    // 30. 67 % is two thirds in Chromium and 0.67 in Firefox, close enough to draw 1.5 as 1.
+    struct Level {
+        int scale;
+        int chromium;
+        int firefox;
+    };
+    constexpr Level kLevels[] = {{125, 2, 2}, {150, 4, 3}, {200, 5, 4}, {300, 6, 0}, {400, 7, 0}};
+    for (const Level& level : kLevels) {
+        if (level.scale == scalePercent) {
+            const int steps = family == BrowserFamily::Chromium  ? level.chromium
+                              : family == BrowserFamily::Firefox ? level.firefox
+                                                                 : 0;
+            if (steps > 0) {
+                return steps;
+            }
+        }
+    }
+    return std::nullopt;
+}
 
 int GameScreen::CollectCandidateWindows(std::vector<WindowHandle>& out) const {
     const std::size_t before = out.size();
@@ -166,13 +201,19 @@ bool GameScreen::Locate() {
         if (window != kNoWindow) {
             chordPending = true;
             windowChangeTime = now;
+            // A new window starts from what the desktop says of its scale.
+            deviceScale = windows_.DesktopScalePercent();
+            drawScale = 100;
+            zoomSet = 0;
+            zoomChangesLeft_ = kZoomChanges;
+            missesSinceZoom_ = 0;
         }
     }
     if (chordPending && windows_.ForegroundWindow() == window &&
         now - windowChangeTime >= kChordDelayMs) {
         chordPending = false;
         if (windows_.IsBrowserWindow(window)) {
-            SendZoomResetChord();
+            SendZoomChord();
         }
     }
     lastWindow = window;
@@ -188,9 +229,13 @@ bool GameScreen::Locate() {
     Point at;
     if (!FindTemplateInRegion(screen_, anchor_, at, region)) {
         if (!FindBar(region, at) || !VerifyBar(at)) {
+            NoticeScale(region);
             return Fail("its window no longer shows it where it was");
         }
     }
+    drawScale = 100;
+    zoomChangesLeft_ = kZoomChanges;
+    missesSinceZoom_ = 0;
     if (!located_ || window != loggedWindow_) {
         LogInfo("game found in window ", window, " of class \"", windows_.ClassName(window),
                 "\" at (", currentRect.left, ", ", currentRect.top, "), origin (", at.x, ", ", at.y,
@@ -253,13 +298,78 @@ int GameScreen::ReadEndPanelTokens() {
     return ParseNumber(text);
 }
 
+bool GameScreen::ScaleUncancellable() const {
+    return drawScale != 100 && !ZoomOutSteps(windows_.Browser(window), drawScale);
+}
+
 // Control+0 sets the browser's zoom back to 100 %, at which the game's pixels are the
-// references' own.
-void GameScreen::SendZoomResetChord() {
+// references' own on an unscaled desktop. On a scaled one, Control+minus then steps the zoom
+// down the browser's ladder to the level that undoes the desktop's scale.
+void GameScreen::SendZoomChord() {
+    const BrowserFamily family = windows_.Browser(window);
+    const int steps = ZoomOutSteps(family, deviceScale).value_or(0);
     input_.KeyEvent(Key::Control, Press::Down);
     input_.KeyEvent(Key::Digit0, Press::Down);
     input_.KeyEvent(Key::Digit0, Press::Up);
+    for (int i = 0; i < steps; ++i) {
+        input_.KeyEvent(Key::Minus, Press::Down);
+        input_.KeyEvent(Key::Minus, Press::Up);
+    }
     input_.KeyEvent(Key::Control, Press::Up);
+    zoomSet = steps > 0 ? (10000 + deviceScale / 2) / deviceScale : 100;
+    missesSinceZoom_ = 0;
+    zoomTime_ = clock_.TickMs();
+    if (steps > 0 || deviceScale != 100) {
+        LogInfo("zoom of window ", window, " set to ", zoomSet, " % for a scale of ", deviceScale,
+                " %");
+    }
+}
+
+void GameScreen::NoticeScale(const CornerRect& region) {
+    if (zoomSet != 0 && clock_.TickMs() - zoomTime_ < kZoomSettleMs) {
+        return;
+    }
+    const auto match = scaledAnchor_.Find(GrabRegion(screen_, region), kAnchorTolerance);
+    if (!match) {
+        // A whole rotation through the window without it: the game is not drawn there now.
+        if (++scaleMisses_ >= kTrackingPhase - 1) {
+            drawScale = 100;
+        }
+        // After zooming out, a game seen nowhere may be drawn smaller than 1:1 (the browser
+        // had no desktop scale to undo after all): back to 100 %, and look again.
+        if (zoomSet != 0 && zoomSet != 100 && ++missesSinceZoom_ >= kMissesBeforeZoomReset &&
+            zoomChangesLeft_ > 0) {
+            --zoomChangesLeft_;
+            deviceScale = 100;
+            chordPending = true;
+            drawScale = 100;
+        }
+        return;
+    }
+    missesSinceZoom_ = 0;
+    scaleMisses_ = 0;
+    if (match->scalePercent != drawScale) {
+        LogInfo("game drawn at ", match->scalePercent, " % in window ", window);
+        drawScale = match->scalePercent;
+    }
+    // A zoom already on its way decides nothing yet; one that came too often stops.
+    if (chordPending || zoomChangesLeft_ <= 0) {
+        return;
+    }
+    if (zoomSet == 100) {
+        // The page is at 100 %: what shows is the browser's own scale.
+        if (deviceScale == drawScale || !ZoomOutSteps(windows_.Browser(window), drawScale)) {
+            deviceScale = drawScale;
+            return;
+        }
+        deviceScale = drawScale;
+    } else {
+        // The page's zoom is not known (the user's, or one the desktop's scale made wrong):
+        // 100 % first, then the scale that shows is the browser's.
+        deviceScale = 100;
+    }
+    --zoomChangesLeft_;
+    chordPending = true;
 }
 
 WindowHandle GameScreen::FindChildWindowByText(WindowHandle parent,

@@ -2,6 +2,7 @@
 
 #include "image/Bitmap.h"
 #include "image/Geometry.h"
+#include "image/ScaledSearch.h"
 #include "image/ScreenState.h"
 #include "platform/BitmapResources.h"
 #include "platform/Clock.h"
@@ -20,6 +21,11 @@ namespace tabrovo {
 
 enum class CaseSensitivity { Insensitive, Sensitive };
 enum class PanelClick { No, Yes };
+
+// How many times the browser's zoom-out key takes its page from 100 % to the zoom that undoes
+// a desktop scale (80 % for 125 %, 67 % for 150 %, 50 % for 200 %, 33 % for 300 %), by the
+// family's ladder of zoom levels; nothing where no level undoes it, 0 at 100 %.
+std::optional<int> ZoomOutSteps(BrowserFamily family, int scalePercent);
 
 // Finds the browser window that shows the game and the game inside it, by the anchor
 // artwork on the game's rail (or, at the end of a game, the bar of the site's end-of-game
@@ -76,12 +82,31 @@ public:
     // The search rectangle of a phase for a window of the given size.
     CornerRect SearchRect(int phase, int width, int height) const;
 
+    // Scales a scaled desktop draws pages at, at which the game is looked for when it is
+    // not found 1:1.
+    static constexpr int kDetectedScales[] = {125, 150, 175, 200, 250, 300};
+    // The scale the game was last seen drawn at, in percent; 100 while it is read 1:1 or
+    // not seen at all.
+    int drawScale = 100;
+    // The scale the game's browser draws at before its page zoom: the desktop's, or what the
+    // game showed while the program had the zoom at 100 %.
+    int deviceScale = 100;
+    // The page zoom the program last set in the game's window, in percent; 0 before it set
+    // any there.
+    int zoomSet = 0;
+    // Whether the game is drawn at a scale that the browser's zoom cannot undo.
+    bool ScaleUncancellable() const;
+
 private:
     // Forgets the game's place, saying why in the log when it had been found.
     bool Fail(std::string_view reason);
     bool FindBar(const CornerRect& region, Point& at);
     bool VerifyBar(Point at) const;
-    void SendZoomResetChord();
+    // Sets the browser's zoom to the level that undoes `deviceScale`, or to 100 %.
+    void SendZoomChord();
+    // After the game was not found 1:1 in the region: whether it shows there at another
+    // scale, and what to do about it.
+    void NoticeScale(const CornerRect& region);
 
     WindowSystem& windows_;
     ScreenCapture& capture_;
@@ -91,6 +116,16 @@ private:
     Bitmap anchor_;
     Bitmap bar_;
     Bitmap wideBar_;
+    ScaledTemplate scaledAnchor_;
+    // Zoom changes the program may still make for what it sees, until the game is read 1:1
+    // or another window shows it: a browser that ignores the keys must not get them forever.
+    int zoomChangesLeft_ = 0;
+    // Readings in a row that found the game nowhere since the program zoomed out.
+    int missesSinceZoom_ = 0;
+    // Readings in a row that found the game at no scale.
+    int scaleMisses_ = 0;
+    // When the program last set the zoom.
+    std::uint64_t zoomTime_ = 0;
     bool started_ = false;
     // What the log last said: whether the game was found, and in which window.
     bool located_ = false;

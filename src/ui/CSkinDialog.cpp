@@ -117,7 +117,22 @@ void CSkinDialog::PlacePanels(int width, int height) {
 void CSkinDialog::PaintClient(QPainter& painter) {
     const int top = expanded ? 0 : collapseOffset;
     painter.fillRect(client_->rect(), Qt::black);
-    painter.drawPixmap(0, 0, skin_, 0, top, client_->width(), client_->height());
+    const int width = client_->width();
+    const int height = client_->height();
+    const int shown = skin_.height() - top;
+    if (height <= shown || shown <= kStatusStripHeight) {
+        painter.drawPixmap(0, 0, skin_, 0, top, width, height);
+    } else {
+        // A window made taller than the skin (for the larger text of a dense screen) keeps
+        // the status strip at its bottom, where the panels are, and continues the skin's
+        // background above it.
+        const int strip = skin_.height() - kStatusStripHeight;
+        painter.drawPixmap(0, 0, skin_, 0, top, width, strip - top);
+        painter.drawPixmap(QRect(0, strip - top, width, height - shown), skin_,
+                           QRect(0, strip - 1, width, 1));
+        painter.drawPixmap(0, height - kStatusStripHeight, skin_, 0, strip, width,
+                           kStatusStripHeight);
+    }
     if (!panelFontSet_) {
         SetPanelFont("Arial", 10, false, false);
     }

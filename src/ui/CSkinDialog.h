@@ -26,6 +26,8 @@ class CSkinDialog : public QDialog {
 public:
     // The buttons, bound in this order to the main window's controls 1004, 1012, 1011, 1013.
     enum ButtonIndex { kStart = 0, kPlayHint = 1, kShowHint = 2, kCollapse = 3 };
+    // The status strip at the bottom of the skin, where the two panels are.
+    static constexpr int kStatusStripHeight = 21;
 
     CSkinDialog(int skinId, const BitmapResources& resources, QWidget* parent = nullptr);
 

@@ -20,18 +20,20 @@ using namespace std::chrono_literals;
 
 class Session {
 public:
-    Session()
-        : x_(test::XSessionOptions{1280, 800, 24, test::WindowManager::Openbox}),
+    explicit Session(Size screen = {1280, 800})
+        : x_(test::XSessionOptions{screen.width, screen.height, 24, test::WindowManager::Openbox}),
           desktop_(x_.IsReady() ? X11Desktop::Open(x_.DisplayName().c_str()) : nullptr) {}
     test::XSession x_;
     std::unique_ptr<X11Desktop> desktop_;
     PracticeTableServer server_;
 };
 
-// One Chromium app window on the practice table.
+// One Chromium app window on the practice table, drawn at a device scale ("desktop": the
+// desktop's own).
 class Browser {
 public:
-    Browser(Session& session, const std::string& query, Point position, Size size = {760, 520}) {
+    Browser(Session& session, const std::string& query, Point position, Size size = {760, 520},
+            const std::string& scale = "1") {
         const std::string profile = std::filesystem::temp_directory_path().string() +
                                     "/tabrovo-profile-" + std::to_string(++count_) + "-" +
                                     std::to_string(getpid());
@@ -43,7 +45,7 @@ public:
                 ProjectRoot() + "/practice-table/open", "--url", session.server_.Url(), "--query",
                 query, "--position", std::to_string(position.x) + "," + std::to_string(position.y),
                 "--size", std::to_string(size.width) + "," + std::to_string(size.height),
-                "--profile", profile},
+                "--profile", profile, "--scale", scale},
             std::vector<std::string>{"DISPLAY=" + session.x_.DisplayName()});
         auto& desktop = *session.desktop_;
         WaitFor(

@@ -252,21 +252,37 @@ const std::map<std::string, int> kFastOptions = {{"PlaySpeed", 200},     {"Alway
                                                  {"AlwaysPlayAgain", 1}, {"AlwaysOnTop", 1},
                                                  {"MinimizeToTray", 0},  {"CardCount", 0}};
 
+// The desktop a test runs on: its size, the scale the browser draws at ("desktop": the one
+// the desktop's Xft.dpi sets, when given), and where the program's window goes.
+struct Desk {
+    Size screen{1280, 800};
+    std::string browserScale = "1";
+    int xftDpi = 0;
+    Point programAt{800, 40};
+};
+
 // One private desktop with the practice table in Chromium and the program beside it. A test
 // that fails leaves screenshots and the page's log in its output folder.
 class ProgramE2e : public ::testing::Test {
 protected:
     void Begin(const std::string& query, const std::map<std::string, int>& options = kFastOptions,
                const std::vector<std::string>& prefix = {},
-               const std::vector<std::string>& environment = {}) {
+               const std::vector<std::string>& environment = {}, const Desk& desk = {}) {
         output_ = OutputFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        session_ = std::make_unique<Session>();
+        session_ = std::make_unique<Session>(desk.screen);
         ASSERT_TRUE(session_->x_.IsReady() && session_->desktop_) << session_->x_.Error();
-        browser_ = std::make_unique<Browser>(*session_, query, Point{20, 20});
+        if (desk.xftDpi != 0) {
+            // As a desktop announces its scale to X11 programs.
+            const fs::path resources = output_ / "resources";
+            std::ofstream(resources) << "Xft.dpi:\t" << desk.xftDpi << "\n";
+            ASSERT_EQ(RunCommand({"xrdb", "-merge", resources.string()}, Display()), 0);
+        }
+        browser_ = std::make_unique<Browser>(*session_, query, Point{20, 20}, Size{760, 520},
+                                             desk.browserScale);
         ASSERT_NE(browser_->window, kNoWindow) << "the practice table did not open";
         program_ = std::make_unique<Program>(*session_, options, prefix, environment);
         ASSERT_NE(program_->window, kNoWindow) << "the program's window did not appear";
-        ASSERT_TRUE(program_->MoveTo({800, 40}));
+        ASSERT_TRUE(program_->MoveTo(desk.programAt));
         // The game is found: Start becomes usable.
         ASSERT_TRUE(WaitFor(
             [&] {
@@ -468,6 +484,62 @@ TEST_F(ProgramE2e, WithoutPlayingAgainAutoPlayStopsAfterOneGame) {
     }
     EXPECT_EQ(logged, pressed);
     EXPECT_GE(logged.size(), 3U);
+}
+
+// A scaled desktop, as the browser's flag or the desktop's Xft.dpi sets it.
+struct ScaleCase {
+    const char* name;
+    const char* browserScale;
+    int xftDpi;
+    int zoom;
+};
+
+class ScaledProgramE2e : public ProgramE2e, public ::testing::WithParamInterface<ScaleCase> {
+protected:
+    static Desk ScaledDesk(const ScaleCase& c) {
+        return {{1920, 1200}, c.browserScale, c.xftDpi, {1650, 40}};
+    }
+};
+
+TEST_P(ScaledProgramE2e, TheZoomUndoesTheScaleAndAWholeGameIsPlayed) {
+    const ScaleCase& c = GetParam();
+    std::map<std::string, int> options = kFastOptions;
+    options["AlwaysPlayAgain"] = 0;
+    Begin("seed=21&rounds=2&speed=0", options, {}, {}, ScaledDesk(c));
+    StartAutoPlay();
+    ASSERT_TRUE(WaitFor([&] { return Stopped(); }, 240s, 500ms)) << "still playing";
+    EXPECT_EQ(Count("game"), 1);
+    ExpectOnlyCorrectPlays(1);
+    // The page was drawn at 1:1 when it was played.
+    const auto ratios = session_->server_.Events("ratio");
+    ASSERT_FALSE(ratios.empty()) << "the page's zoom never changed";
+    EXPECT_EQ(ratios.back()["ratio"].get<double>(), 1.0);
+    const std::vector<std::string> log = program_->LogMessages();
+    const std::string zoomed = "set to " + std::to_string(c.zoom) + " %";
+    EXPECT_TRUE(
+        std::any_of(log.begin(), log.end(),
+                    [&](const std::string& m) { return m.find(zoomed) != std::string::npos; }))
+        << "no zoom to " << c.zoom << " % in the log";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ScaledProgramE2e,
+                         ::testing::Values(ScaleCase{"Flag125", "1.25", 0, 80},
+                                           ScaleCase{"Flag150", "1.5", 0, 67},
+                                           ScaleCase{"Flag200", "2", 0, 50},
+                                           ScaleCase{"Desktop144", "desktop", 144, 67}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ProgramE2e, AtAScaleNoZoomUndoesNothingIsClicked) {
+    Begin("seed=21&rounds=2&speed=0", kFastOptions, {}, {}, {{1920, 1200}, "1.75", 0, {1650, 40}});
+    program_->Press(kStartPlace);
+    ASSERT_TRUE(WaitFor([&] { return Playing(); }, 5s, 100ms)) << "Start did not turn to Stop";
+    EXPECT_TRUE(Quiet(20000ms)) << "something was clicked";
+    EXPECT_EQ(Count("press"), 0);
+    program_->Save(output_, "scale-175");
+    const std::vector<std::string> log = program_->LogMessages();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& m) {
+        return m.rfind("game drawn at 175 % in window", 0) == 0;
+    }));
 }
 
 TEST_F(ProgramE2e, ThePlayTimeLimitEndsAutoPlay) {

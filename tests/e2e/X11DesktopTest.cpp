@@ -139,6 +139,7 @@ public:
     // The children of the root this client made.
     const std::vector<xcb_window_t>& TopLevel() const { return topLevel_; }
     xcb_window_t Root() const { return screen_->root; }
+    xcb_connection_t* Connection() const { return connection_; }
 
     xcb_atom_t Atom(const std::string& name) {
         const auto reply = Own(xcb_intern_atom_reply(
@@ -561,34 +562,67 @@ TEST_F(OpenboxDesktopTest, DesktopAndDockWindowsAreFurniture) {
     }
 }
 
-TEST_F(OpenboxDesktopTest, KnowsBrowsersByTheirWindowClass) {
+TEST_F(OpenboxDesktopTest, KnowsBrowsersAndTheirFamiliesByTheirWindowClass) {
+    using enum BrowserFamily;
     struct Case {
         std::optional<std::string> wmClass;
-        bool browser;
+        BrowserFamily family;
     };
     const Case cases[] = {
-        {"Navigator\0firefox\0"s, true},
-        {"chromium\0Chromium\0"s, true},
-        {"google-chrome\0Google-chrome\0"s, true},
-        {"microsoft-edge\0Microsoft-edge\0"s, true},
-        {"brave-browser\0Brave-browser\0"s, true},
-        {"vivaldi-stable\0Vivaldi-stable\0"s, true},
+        {"Navigator\0firefox\0"s, Firefox},
+        {"chromium\0Chromium\0"s, Chromium},
+        {"google-chrome\0Google-chrome\0"s, Chromium},
+        {"microsoft-edge\0Microsoft-edge\0"s, Chromium},
+        {"brave-browser\0Brave-browser\0"s, Chromium},
+        {"vivaldi-stable\0Vivaldi-stable\0"s, Chromium},
         // Chromium's instance part varies with --app and the profile; its class counts.
-        {"127.0.0.1__table\0Chromium\0"s, true},
+        {"127.0.0.1__table\0Chromium\0"s, Chromium},
         // Without a class part the instance stands for it.
-        {"firefox\0\0"s, true},
+        {"firefox\0\0"s, Firefox},
         // The class part wins over a browser's name in the instance part.
-        {"firefox\0Thunderbird\0"s, false},
-        {"xterm\0XTerm\0"s, false},
-        {std::nullopt, false},
+        {"firefox\0Thunderbird\0"s, None},
+        {"xterm\0XTerm\0"s, None},
+        {std::nullopt, None},
     };
     for (const Case& c : cases) {
         std::string what = c.wmClass.value_or("no WM_CLASS");
         std::ranges::replace(what, '\0', '|');
         SCOPED_TRACE(what);
         const xcb_window_t window = client_->CreateWindow({.wmClass = c.wmClass, .map = false});
-        EXPECT_EQ(desktop_->IsBrowserWindow(window), c.browser);
+        EXPECT_EQ(desktop_->Browser(window), c.family);
+        EXPECT_EQ(desktop_->IsBrowserWindow(window), c.family != None);
     }
+}
+
+TEST(X11ResourcesTest, TheDesktopScaleComesFromXftDpi) {
+    const std::pair<std::string, int> cases[] = {
+        {"Xft.dpi:\t120\n", 125},
+        {"Xcursor.size:\t24\nXft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n", 150},
+        {"Xft.dpi: 192.0", 200},
+        {"Xft.dpi:\t168\n", 175},
+        {"Xft.dpi:\t96\n", 100},
+        {"Xft.dpi:\t100\n", 104},
+        {"", 100},
+        {"Xft.dpix:\t144\n*dpi:\t144\n", 100},
+        {"Xft.dpi:\tlarge\n", 100},
+        {"Xft.dpi:\t0\n", 100},
+        {"Xft.dpi:\t100000\n", 100},
+    };
+    for (const auto& [resources, scale] : cases) {
+        EXPECT_EQ(ScaleFromResources(resources), scale) << resources;
+    }
+}
+
+TEST_F(OpenboxDesktopTest, ReadsTheDesktopScaleFromTheRootResources) {
+    EXPECT_EQ(desktop_->DesktopScalePercent(), 100);
+    // As xrdb leaves it when a desktop sets 150 %.
+    client_->SetText(client_->Root(), XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING,
+                     "Xft.antialias:\t1\nXft.dpi:\t144\n");
+    client_->Sync();
+    EXPECT_EQ(desktop_->DesktopScalePercent(), 150);
+    xcb_delete_property(client_->Connection(), client_->Root(), XCB_ATOM_RESOURCE_MANAGER);
+    client_->Sync();
+    EXPECT_EQ(desktop_->DesktopScalePercent(), 100);
 }
 
 TEST_F(OpenboxDesktopTest, OuterRectIsTheFrameAroundTheClient) {
@@ -649,7 +683,8 @@ TEST_F(OpenboxDesktopTest, VanishedWindowAnswersWithFailureValues) {
         EXPECT_FALSE(desktop_->IsVisible(handle));
         EXPECT_FALSE(desktop_->IsMinimised(handle));
         EXPECT_FALSE(desktop_->IsDesktopFurniture(handle));
-        EXPECT_FALSE(desktop_->IsBrowserWindow(handle));
+        EXPECT_EQ(desktop_->Browser(handle), BrowserFamily::None);
+        EXPECT_EQ(desktop_->DesktopScalePercent(), 100);
         EXPECT_EQ(desktop_->OuterRect(handle), std::nullopt);
         EXPECT_EQ(desktop_->Title(handle), "");
         EXPECT_EQ(desktop_->ClassName(handle), "");

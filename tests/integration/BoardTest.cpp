@@ -81,6 +81,29 @@ protected:
     TableScene scene_;
 };
 
+TEST_F(BoardTest, AScaledGameIsNeitherReadNorClickedAndTheStatusSaysWhy) {
+    for (const auto& [scale, status] :
+         {std::pair{175, "Game drawn at 175 %"}, std::pair{150, "Zooming: game at 150 %"}}) {
+        SCOPED_TRACE(scale);
+        game_.Close();
+        scene_ = LoadTableScene("playing");
+        game_.Show(EnlargedPage(scene_.page, scale));
+        desktop_.SetForeground(game_.Handle());
+        board_.performMoves = true;
+        bool statusShown = false;
+        for (int cycle = 0; cycle < 12; ++cycle) {
+            desktop_.AdvanceMs(1000);
+            EXPECT_FALSE(Cycle());
+            statusShown = statusShown || board_.GetStatusText() == status;
+        }
+        EXPECT_TRUE(statusShown);
+        EXPECT_TRUE(Buttons().empty());
+        EXPECT_FALSE(board_.tableRecognised);
+        // Only a scale no zoom undoes is explained in the display.
+        EXPECT_EQ(board_.unreadableScale, scale == 175 ? 175 : 0);
+    }
+}
+
 TEST_F(BoardTest, ReadsEveryTableAsThePageShowedIt) {
     const std::map<int, int> levels = {{10, 1}, {25, 2}, {50, 3}, {100, 4}, {250, 5}};
     for (const std::string name :

@@ -48,7 +48,7 @@ public:
     bool IsWindow(WindowHandle w) const override { return inner_.IsWindow(w); }
     bool IsVisible(WindowHandle w) const override { return inner_.IsVisible(w); }
     bool IsMinimised(WindowHandle w) const override { return inner_.IsMinimised(w); }
-    bool IsBrowserWindow(WindowHandle w) const override { return inner_.IsBrowserWindow(w); }
+    BrowserFamily Browser(WindowHandle w) const override { return inner_.Browser(w); }
     bool IsDesktopFurniture(WindowHandle w) const override { return inner_.IsDesktopFurniture(w); }
     std::optional<Rect> OuterRect(WindowHandle w) const override { return inner_.OuterRect(w); }
     std::vector<WindowHandle> Descendants(WindowHandle w) const override {
@@ -59,6 +59,7 @@ public:
     WindowHandle ForegroundWindow() const override { return inner_.ForegroundWindow(); }
     void BringToTop(WindowHandle w) override { inner_.BringToTop(w); }
     WindowHandle DesktopWindow() const override { return inner_.DesktopWindow(); }
+    int DesktopScalePercent() const override { return inner_.DesktopScalePercent(); }
 
     mutable std::atomic<int> searches{0};
 

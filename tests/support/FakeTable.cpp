@@ -28,7 +28,7 @@ void FakeGameWindow::Show(const Bitmap& page) {
     }
     FakeDesktop::Window window;
     window.className = "Chromium";
-    window.browser = true;
+    window.browser = BrowserFamily::Chromium;
     window.title = "Lumora - Kessaly";
     window.rect = {kCorner.x, kCorner.y, kCorner.x + framed.Width(), kCorner.y + framed.Height()};
     window.content = framed;
@@ -40,6 +40,20 @@ void FakeGameWindow::Close() {
         desktop_.RemoveWindow(window_);
         window_ = kNoWindow;
     }
+}
+
+Bitmap EnlargedPage(const Bitmap& page, int scalePercent) {
+    const double scale = scalePercent / 100.0;
+    Bitmap enlarged(static_cast<int>(page.Width() * scale),
+                    static_cast<int>(page.Height() * scale));
+    for (int y = 0; y < enlarged.Height(); ++y) {
+        for (int x = 0; x < enlarged.Width(); ++x) {
+            enlarged.SetPixel(x, y,
+                              page.GetPixel(static_cast<int>((x + 0.5) / scale),
+                                            static_cast<int>((y + 0.5) / scale)));
+        }
+    }
+    return enlarged;
 }
 
 } // namespace tabrovo

@@ -17,6 +17,9 @@ struct TableScene {
 // The fixture of this name from tests/fixtures/practice-table; an empty page when missing.
 TableScene LoadTableScene(const std::string& name);
 
+// The page as a browser draws it at a device scale: every pixel enlarged, nearest neighbour.
+Bitmap EnlargedPage(const Bitmap& page, int scalePercent);
+
 // A browser window on the fake desktop showing a page below its title bar.
 class FakeGameWindow {
 public:

@@ -71,9 +71,9 @@ bool FakeDesktop::IsMinimised(WindowHandle window) const {
     return w && w->minimised;
 }
 
-bool FakeDesktop::IsBrowserWindow(WindowHandle window) const {
+BrowserFamily FakeDesktop::Browser(WindowHandle window) const {
     const Window* w = Find(window);
-    return w != nullptr && w->browser;
+    return w != nullptr ? w->browser : BrowserFamily::None;
 }
 
 bool FakeDesktop::IsDesktopFurniture(WindowHandle window) const {

@@ -28,7 +28,7 @@ public:
         bool visible = true;
         bool minimised = false;
         // The desktop's answers for the window: a browser's, or furniture such as a panel.
-        bool browser = false;
+        BrowserFamily browser = BrowserFamily::None;
         bool furniture = false;
         WindowHandle parent = kNoWindow;
         // What the window shows, from its outer rectangle's top-left corner; the rest of the
@@ -73,7 +73,7 @@ public:
     bool IsWindow(WindowHandle window) const override;
     bool IsVisible(WindowHandle window) const override;
     bool IsMinimised(WindowHandle window) const override;
-    bool IsBrowserWindow(WindowHandle window) const override;
+    BrowserFamily Browser(WindowHandle window) const override;
     bool IsDesktopFurniture(WindowHandle window) const override;
     std::optional<Rect> OuterRect(WindowHandle window) const override;
     std::vector<WindowHandle> Descendants(WindowHandle window) const override;
@@ -82,6 +82,8 @@ public:
     WindowHandle ForegroundWindow() const override { return foreground_; }
     void BringToTop(WindowHandle window) override;
     WindowHandle DesktopWindow() const override { return kDesktop; }
+    int DesktopScalePercent() const override { return desktopScale_; }
+    void SetDesktopScale(int percent) { desktopScale_ = percent; }
 
     // ScreenCapture
     bool CaptureInto(const Rect& rect, Bitmap& target) override;
@@ -118,6 +120,7 @@ private:
     std::map<PhysicalButton, bool> held_;
     bool swapped_ = false;
     bool controlHeld_ = false;
+    int desktopScale_ = 100;
     std::uint64_t now_ = 1000000;
     std::vector<InputEvent> events_;
 };

@@ -34,12 +34,22 @@ xcb_keysym_t KeySymbol(Key key) {
         return XK_Control_L;
     case Key::Digit0:
         return XK_0;
+    case Key::Minus:
+        return XK_minus;
     }
     return XK_Control_L;
 }
 
 const char* KeyName(Key key) {
-    return key == Key::Control ? "Control" : "0";
+    switch (key) {
+    case Key::Control:
+        return "Control";
+    case Key::Digit0:
+        return "0";
+    case Key::Minus:
+        return "minus";
+    }
+    return "?";
 }
 
 Owned<xcb_query_pointer_reply_t> QueryPointer(X11Connection& connection) {

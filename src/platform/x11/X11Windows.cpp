@@ -4,7 +4,10 @@
 #include "platform/x11/X11Connection.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string_view>
+#include <utility>
 
 namespace tabrovo {
 namespace {
@@ -15,10 +18,14 @@ constexpr int kMaxTreeDepth = 64;
 constexpr std::uint32_t kIconicState = 3;
 // The focus the server reports when it follows the pointer.
 constexpr xcb_window_t kPointerRootFocus = 1;
-// What the common browsers put in WM_CLASS on X11, in lower case. Chromium's instance part
-// varies with its profile and --app, so the class part is the one to match.
-constexpr std::string_view kBrowserClasses[] = {"chromium",       "google-chrome", "firefox",
-                                                "microsoft-edge", "brave",         "vivaldi"};
+// What the common browsers put in WM_CLASS on X11, in lower case, with their families.
+// Chromium's instance part varies with its profile and --app, so the class part is the one
+// to match.
+constexpr std::pair<std::string_view, BrowserFamily> kBrowserClasses[] = {
+    {"chromium", BrowserFamily::Chromium},       {"google-chrome", BrowserFamily::Chromium},
+    {"microsoft-edge", BrowserFamily::Chromium}, {"brave", BrowserFamily::Chromium},
+    {"vivaldi", BrowserFamily::Chromium},        {"firefox", BrowserFamily::Firefox},
+};
 
 // The window queries, on a connection the caller holds.
 class WindowQueries {
@@ -90,11 +97,22 @@ public:
         return state && !state->empty() && state->front() == kIconicState;
     }
 
-    bool IsBrowserWindow(WindowHandle window) {
+    BrowserFamily Browser(WindowHandle window) {
         const std::string className = ToLowerAscii(ClassName(window));
-        return std::ranges::any_of(kBrowserClasses, [&](std::string_view browser) {
-            return className.find(browser) != std::string::npos;
-        });
+        for (const auto& [name, family] : kBrowserClasses) {
+            if (className.find(name) != std::string::npos) {
+                return family;
+            }
+        }
+        return BrowserFamily::None;
+    }
+
+    // Desktops announce their scale to X11 programs as Xft.dpi in the root window's resource
+    // database (120 for 125 %, 144 for 150 %, 192 for 200 %), which browsers follow.
+    int DesktopScalePercent() {
+        const std::string resources =
+            x_.Text(Root(), XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING).value_or("");
+        return ScaleFromResources(resources);
     }
 
     bool IsDesktopFurniture(WindowHandle window) {
@@ -374,8 +392,12 @@ bool X11Windows::IsMinimised(WindowHandle window) const {
     return Locked(*connection_, [&](WindowQueries& q) { return q.IsMinimised(window); });
 }
 
-bool X11Windows::IsBrowserWindow(WindowHandle window) const {
-    return Locked(*connection_, [&](WindowQueries& q) { return q.IsBrowserWindow(window); });
+BrowserFamily X11Windows::Browser(WindowHandle window) const {
+    return Locked(*connection_, [&](WindowQueries& q) { return q.Browser(window); });
+}
+
+int X11Windows::DesktopScalePercent() const {
+    return Locked(*connection_, [](WindowQueries& q) { return q.DesktopScalePercent(); });
 }
 
 bool X11Windows::IsDesktopFurniture(WindowHandle window) const {
@@ -404,6 +426,29 @@ WindowHandle X11Windows::ForegroundWindow() const {
 
 void X11Windows::BringToTop(WindowHandle window) {
     Locked(*connection_, [&](WindowQueries& q) { q.BringToTop(window); });
+}
+
+int ScaleFromResources(std::string_view resources) {
+    constexpr std::string_view kName = "Xft.dpi:";
+    std::size_t at = 0;
+    while (at < resources.size()) {
+        const std::size_t end = std::min(resources.find('\n', at), resources.size());
+        std::string_view line = resources.substr(at, end - at);
+        at = end + 1;
+        if (line.substr(0, kName.size()) != kName) {
+            continue;
+        }
+        line.remove_prefix(kName.size());
+        const std::string value(line);
+        char* rest = nullptr;
+        const double dpi = std::strtod(value.c_str(), &rest);
+        // A dpi outside what any screen has is a typing error, not a scale.
+        if (rest == value.c_str() || !(dpi >= 48 && dpi <= 960)) {
+            return 100;
+        }
+        return static_cast<int>(std::lround(dpi * 100 / 96));
+    }
+    return 100;
 }
 
 std::string X11Windows::WindowManagerName() const {

@@ -23,9 +23,9 @@ public:
     bool IsWindow(WindowHandle window) const override;
     bool IsVisible(WindowHandle window) const override;
     bool IsMinimised(WindowHandle window) const override;
-    // Whether WM_CLASS names one of the common browsers (Chromium, Google Chrome, Firefox,
-    // Edge, Brave, Vivaldi), in any case.
-    bool IsBrowserWindow(WindowHandle window) const override;
+    // The family of the browser WM_CLASS names (Chromium, Google Chrome, Edge, Brave,
+    // Vivaldi; Firefox), in any case.
+    BrowserFamily Browser(WindowHandle window) const override;
     // Whether the window's _NET_WM_WINDOW_TYPE lists the desktop or a dock.
     bool IsDesktopFurniture(WindowHandle window) const override;
     std::optional<Rect> OuterRect(WindowHandle window) const override;
@@ -35,6 +35,8 @@ public:
     WindowHandle ForegroundWindow() const override;
     void BringToTop(WindowHandle window) override;
     WindowHandle DesktopWindow() const override;
+    // From Xft.dpi in the root window's resources.
+    int DesktopScalePercent() const override;
 
     // The window manager's name as it gives it (for the log); empty without an EWMH manager.
     std::string WindowManagerName() const;
@@ -42,5 +44,9 @@ public:
 private:
     std::shared_ptr<X11Connection> connection_;
 };
+
+// The scale an X resource database's Xft.dpi asks for, in percent of 96 dots per inch,
+// rounded to a whole percent; 100 when it has none or an unusable one.
+int ScaleFromResources(std::string_view resources);
 
 } // namespace tabrovo

@@ -1,5 +1,6 @@
 #include "screen/GameScreen.h"
 
+#include "FakeTable.h"
 #include "ProgramBitmaps.h"
 #include "image/Regions.h"
 #include "platform/fake/FakeDesktop.h"
@@ -9,7 +10,9 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -62,7 +65,7 @@ protected:
         const Fixture fixture = LoadFixture(scene);
         FakeDesktop::Window window;
         window.className = browser ? "Chromium" : "SomeViewer";
-        window.browser = browser;
+        window.browser = browser ? BrowserFamily::Chromium : BrowserFamily::None;
         window.title = "Lumora - Kessaly";
         window.content = Framed(fixture.page);
         window.rect = {x, y, x + window.content.Width(), y + window.content.Height()};
@@ -241,6 +244,160 @@ TEST_F(GameScreenTest, ChordWaitsForTheForegroundAndOnlyReachesBrowsers) {
     screen_.Locate();
     EXPECT_FALSE(screen_.chordPending);
     EXPECT_TRUE(desktop_.Events().empty());
+}
+
+TEST(ZoomOutStepsTest, FollowTheLaddersOfTheBrowserFamilies) {
+    using enum BrowserFamily;
+    const struct {
+        BrowserFamily family;
+        int scale;
+        std::optional<int> steps;
+    } cases[] = {
+        {Chromium, 100, 0},
+        {Chromium, 125, 2},
+        {Chromium, 150, 4},
+        {Chromium, 200, 5},
+        {Chromium, 300, 6},
+        {Chromium, 175, std::nullopt},
+        {Chromium, 250, std::nullopt},
+        {Firefox, 125, 2},
+        {Firefox, 150, 3},
+        {Firefox, 200, 4},
+        {Firefox, 300, std::nullopt},
+        {None, 150, std::nullopt},
+        {None, 100, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ZoomOutSteps(c.family, c.scale), c.steps)
+            << static_cast<int>(c.family) << " at " << c.scale;
+    }
+}
+
+class ScaledGameTest : public GameScreenTest {
+protected:
+    // The betting scene drawn at a device scale in a browser window in front, three seconds
+    // after the program first saw it.
+    WindowHandle ShowScaled(int scalePercent, BrowserFamily family = BrowserFamily::Chromium) {
+        const Fixture fixture = LoadFixture("betting");
+        FakeDesktop::Window window;
+        window.className = "Chromium";
+        window.browser = family;
+        window.title = "Lumora - Kessaly";
+        window.content = Framed(EnlargedPage(fixture.page, scalePercent));
+        window.rect = {100, 50, 100 + window.content.Width(), 50 + window.content.Height()};
+        game_ = desktop_.AddWindow(window);
+        desktop_.SetForeground(game_);
+        screen_.Locate();
+        desktop_.AdvanceMs(3000);
+        return game_;
+    }
+    // The page as the browser draws it after the program's zoom: 1:1 again.
+    void ZoomTakesEffect() { desktop_.At(game_).content = Framed(LoadFixture("betting").page); }
+    // The zoom keys sent since the last look: -1 for Control+0, else the count of
+    // Control+minus, in the order sent.
+    std::vector<int> ZoomChords() {
+        std::vector<int> chords;
+        for (const auto& event : desktop_.Events()) {
+            if (event.type != FakeDesktop::InputEvent::Type::Key || event.press != Press::Down) {
+                continue;
+            }
+            if (event.key == Key::Digit0) {
+                chords.push_back(0);
+            } else if (event.key == Key::Minus) {
+                ++chords.back();
+            }
+        }
+        desktop_.ClearEvents();
+        return chords;
+    }
+    // Readings a second apart, as the monitor makes them.
+    bool ReadFor(int readings) {
+        for (int i = 0; i < readings; ++i) {
+            desktop_.AdvanceMs(1000);
+            if (screen_.Locate()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    WindowHandle game_ = kNoWindow;
+};
+
+TEST_F(ScaledGameTest, AScaleSeenAtFullZoomIsUndoneByTheZoomOfTheBrowser) {
+    for (const auto& [family, scale, steps] :
+         {std::tuple{BrowserFamily::Chromium, 150, 4}, std::tuple{BrowserFamily::Chromium, 125, 2},
+          std::tuple{BrowserFamily::Chromium, 200, 5},
+          std::tuple{BrowserFamily::Firefox, 150, 3}}) {
+        SCOPED_TRACE(testing::Message() << scale << " % in family " << static_cast<int>(family));
+        ShowScaled(scale, family);
+        // The chord of a new window sets 100 %; then the game shows at the browser's scale.
+        EXPECT_FALSE(ReadFor(8));
+        EXPECT_EQ(screen_.drawScale, scale);
+        EXPECT_EQ(screen_.deviceScale, scale);
+        EXPECT_FALSE(screen_.ScaleUncancellable());
+        EXPECT_EQ(ZoomChords(), (std::vector<int>{0, steps}));
+        EXPECT_EQ(screen_.GetOrigin(), (Point{0, 0})) << "nothing is read while scaled";
+        ZoomTakesEffect();
+        ASSERT_TRUE(ReadFor(8));
+        EXPECT_EQ(screen_.GetOrigin(), OriginIn("betting"));
+        EXPECT_EQ(screen_.drawScale, 100);
+        // Once read 1:1 nothing more is sent.
+        EXPECT_TRUE(ReadFor(8));
+        EXPECT_TRUE(ZoomChords().empty());
+        desktop_.RemoveWindow(game_);
+    }
+}
+
+TEST_F(ScaledGameTest, TheDesktopsOwnScaleSetsTheZoomAtOnce) {
+    desktop_.SetDesktopScale(150);
+    ShowScaled(150);
+    screen_.Locate();
+    EXPECT_EQ(ZoomChords(), (std::vector<int>{4}));
+    EXPECT_EQ(screen_.zoomSet, 67);
+    ZoomTakesEffect();
+    EXPECT_TRUE(ReadFor(8));
+    EXPECT_TRUE(ZoomChords().empty());
+}
+
+TEST_F(ScaledGameTest, AScaleNoZoomUndoesIsReportedAndLeftAlone) {
+    ShowScaled(175);
+    EXPECT_FALSE(ReadFor(16));
+    EXPECT_EQ(screen_.drawScale, 175);
+    EXPECT_TRUE(screen_.ScaleUncancellable());
+    EXPECT_EQ(ZoomChords(), (std::vector<int>{0}));
+    EXPECT_EQ(screen_.GetOrigin(), (Point{0, 0}));
+    // The game gone from the window: after a rotation without it the scale is forgotten.
+    ZoomTakesEffect();
+    desktop_.At(game_).content = Bitmap(10, 10, 0x202020);
+    EXPECT_FALSE(ReadFor(8));
+    EXPECT_EQ(screen_.drawScale, 100);
+    EXPECT_FALSE(screen_.ScaleUncancellable());
+}
+
+TEST_F(ScaledGameTest, ABrowserThatIgnoresTheKeysGetsThemAFewTimesOnly) {
+    ShowScaled(150);
+    EXPECT_FALSE(ReadFor(60));
+    const std::vector<int> chords = ZoomChords();
+    EXPECT_GE(chords.size(), 2U);
+    EXPECT_LE(chords.size(), 5U);
+    EXPECT_FALSE(ReadFor(30));
+    EXPECT_TRUE(ZoomChords().empty());
+}
+
+TEST_F(ScaledGameTest, AZoomThatMadeTheGameSmallerIsTakenBack) {
+    // The desktop says 150 %, but the browser draws at 100 %: the zoom set for the desktop
+    // draws the game at two thirds, where it is found nowhere.
+    desktop_.SetDesktopScale(150);
+    ShowScaled(100);
+    screen_.Locate();
+    EXPECT_EQ(ZoomChords(), (std::vector<int>{4}));
+    desktop_.At(game_).content = Framed(Bitmap(507, 347, 0x202020));
+    EXPECT_FALSE(ReadFor(14));
+    EXPECT_EQ(ZoomChords(), (std::vector<int>{0}));
+    EXPECT_EQ(screen_.zoomSet, 100);
+    ZoomTakesEffect();
+    EXPECT_TRUE(ReadFor(8));
 }
 
 TEST_F(GameScreenTest, EndPanelIsFoundClickedAndRead) {
