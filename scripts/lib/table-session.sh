@@ -25,9 +25,9 @@ wait_for() {
     done
 }
 
-# A private X server and openbox; sets DISPLAY.
+# A private X server (of size $1, 1280x800 by default) and openbox; sets DISPLAY.
 start_private_display() {
-    exec 5< <(Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp 2>/dev/null)
+    exec 5< <(Xvfb -displayfd 1 -screen 0 "${1:-1280x800}x24" -nolisten tcp 2>/dev/null)
     started+=($!)
     local number
     read -r -t 15 number <&5 || { echo "the X server did not start" >&2; return 1; }

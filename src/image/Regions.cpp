@@ -1,6 +1,7 @@
 #include "image/Regions.h"
 
 #include "image/DibImage.h"
+#include "image/PixelMatch.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,39 +14,18 @@ namespace {
 // How many template pixels are put first by how much they differ from each other.
 constexpr std::size_t kLeadingPixels = 16;
 
-// The channel test on a stored pixel (0x00RRGGBB) and a template pixel of the same form.
-bool ChannelsMatch(std::uint32_t pixel, std::uint32_t wanted, int tolerance) {
-    if (tolerance == 0) {
-        return ((pixel ^ wanted) & 0x00FFFFFFu) == 0;
-    }
-    const int blue = static_cast<int>(pixel & 0xFF) - static_cast<int>(wanted & 0xFF);
-    const int green =
-        static_cast<int>((pixel >> 8) & 0xFF) - static_cast<int>((wanted >> 8) & 0xFF);
-    const int red =
-        static_cast<int>((pixel >> 16) & 0xFF) - static_cast<int>((wanted >> 16) & 0xFF);
-    return std::abs(blue) <= tolerance && std::abs(green) <= tolerance &&
-           std::abs(red) <= tolerance;
-}
-
-int SquaredDistance(std::uint32_t a, std::uint32_t b) {
-    int sum = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        sum += d * d;
-    }
-    return sum;
-}
-
 struct TemplatePixel {
     std::ptrdiff_t offset; // from the candidate position's top-left pixel in the picture
     std::uint32_t colour;
 };
 
 // The order in which a candidate position's pixels are compared. Which position is found
-// does not depend on it; how fast a near-miss is rejected does. The pixel farthest from the
-// template's mean colour comes first, then each next one is the pixel farthest from all
-// chosen so far, so that a background resembling most of the template fails within a
-// pixel or two. The rest follow in raster order.
+// does not depend on it; how fast a near-miss is rejected does. The most strongly coloured
+// pixel comes first (the one farthest from the template's mean among equals): every place
+// that has the first pixel's colour costs a second comparison, and pages are mostly greys,
+// near-blacks and whites. Then each next one is the pixel farthest from all chosen so far,
+// so that a background resembling most of the template fails within a pixel or two. The
+// rest follow in raster order.
 std::vector<TemplatePixel> ComparisonOrder(const Bitmap& templateBitmap, int pictureWidth) {
     const int width = templateBitmap.Width();
     const int height = templateBitmap.Height();
@@ -76,7 +56,11 @@ std::vector<TemplatePixel> ComparisonOrder(const Bitmap& templateBitmap, int pic
     for (std::size_t chosen = 0; chosen < leading; ++chosen) {
         std::size_t best = chosen;
         for (std::size_t i = chosen + 1; i < pixels.size(); ++i) {
-            if (nearest[i] > nearest[best]) {
+            const bool farther = nearest[i] > nearest[best];
+            if (chosen > 0 ? farther
+                           : Saturation(pixels[i].colour) > Saturation(pixels[best].colour) ||
+                                 (Saturation(pixels[i].colour) == Saturation(pixels[best].colour) &&
+                                  farther)) {
                 best = i;
             }
         }
@@ -154,7 +138,9 @@ Bitmap CropBitmap(const Bitmap& source, const CornerRect& corners) {
 }
 
 Bitmap GrabRegion(const ScreenState& screen, const CornerRect& corners) {
-    return CropBitmap(screen.windowSnapshot, corners);
+    const Point at = screen.snapshotOrigin;
+    return CropBitmap(screen.windowSnapshot,
+                      {corners.x0 - at.x, corners.y0 - at.y, corners.x1 - at.x, corners.y1 - at.y});
 }
 
 Size GetBitmapSize(const Bitmap& bitmap) {
@@ -175,9 +161,21 @@ bool FindTemplate(const Bitmap& picture, const Bitmap& templateBitmap, Point& ou
     return Scan<false>(picture, pixels, templateWidth, templateHeight, tolerance, out);
 }
 
+const Bitmap& RegionOf(const ScreenState& screen, const CornerRect& corners, Bitmap& scratch) {
+    const Bitmap& snapshot = screen.windowSnapshot;
+    if (corners.x0 == screen.snapshotOrigin.x && corners.y0 == screen.snapshotOrigin.y &&
+        static_cast<std::int64_t>(corners.x1) - corners.x0 + 1 == snapshot.Width() &&
+        static_cast<std::int64_t>(corners.y1) - corners.y0 + 1 == snapshot.Height()) {
+        return snapshot;
+    }
+    scratch = GrabRegion(screen, corners);
+    return scratch;
+}
+
 bool FindTemplateInRegion(const ScreenState& screen, const Bitmap& templateBitmap, Point& out,
                           const CornerRect& corners) {
-    const Bitmap region = GrabRegion(screen, corners);
+    Bitmap scratch;
+    const Bitmap& region = RegionOf(screen, corners, scratch);
     if (!FindTemplate(region, templateBitmap, out, screen.matchTolerance)) {
         return false;
     }
@@ -200,7 +198,8 @@ int CountColour(const Bitmap& picture, ColorRef colour, int tolerance) {
 
 int CountColourInRegion(const ScreenState& screen, ColorRef colour, const CornerRect& corners,
                         int tolerance) {
-    return CountColour(GrabRegion(screen, corners), colour, tolerance);
+    Bitmap scratch;
+    return CountColour(RegionOf(screen, corners, scratch), colour, tolerance);
 }
 
 bool FindColourRow(const Bitmap& picture, ColorRef colour, Point& out, const CornerRect& range,

@@ -14,8 +14,12 @@ namespace tabrovo {
 // A new picture of the corner rectangle of `source`; pixels outside the source read black.
 // An empty or absurdly large rectangle gives an empty bitmap.
 Bitmap CropBitmap(const Bitmap& source, const CornerRect& corners);
-// A crop of the window snapshot, in window coordinates.
+// A crop of the window snapshot, in window coordinates; what the snapshot does not hold
+// reads black.
 Bitmap GrabRegion(const ScreenState& screen, const CornerRect& corners);
+// The same without a copy where the snapshot is exactly that part of the window (as when it
+// was taken for a search of the region); otherwise the crop, made in `scratch`.
+const Bitmap& RegionOf(const ScreenState& screen, const CornerRect& corners, Bitmap& scratch);
 Size GetBitmapSize(const Bitmap& bitmap);
 
 // Searches positions in raster order (top row first, left to right) and answers the centre

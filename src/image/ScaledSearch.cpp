@@ -1,5 +1,7 @@
 #include "image/ScaledSearch.h"
 
+#include "image/PixelMatch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -14,33 +16,6 @@ namespace {
 constexpr int kOffsetSteps = 256;
 // How many template pixels are put first by how much they differ from each other.
 constexpr std::size_t kLeadingPixels = 16;
-
-int Saturation(std::uint32_t colour) {
-    const int blue = static_cast<int>(colour & 0xFF);
-    const int green = static_cast<int>((colour >> 8) & 0xFF);
-    const int red = static_cast<int>((colour >> 16) & 0xFF);
-    return std::max({red, green, blue}) - std::min({red, green, blue});
-}
-
-int SquaredDistance(std::uint32_t a, std::uint32_t b) {
-    int sum = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        sum += d * d;
-    }
-    return sum;
-}
-
-bool ChannelsMatch(std::uint32_t pixel, std::uint32_t wanted, int tolerance) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int d =
-            static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((wanted >> shift) & 0xFF);
-        if (std::abs(d) > tolerance) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Template pixel positions in the order they are compared. The first is the most strongly
 // coloured one: greys and near-blacks fill whole pages, and every place that has the first
@@ -150,12 +125,11 @@ std::optional<ScaledMatch> ScaledTemplate::Find(const Bitmap& picture, int toler
     const int width = picture.Width();
     const int height = picture.Height();
     const std::uint32_t firstColour = colours_.front();
+    std::vector<std::uint8_t> marks(static_cast<std::size_t>(width));
     for (int y = 0; y < height; ++y) {
-        const std::uint32_t* row = picture.Row(y);
-        for (int x = 0; x < width; ++x) {
-            if (!ChannelsMatch(row[x], firstColour, tolerance)) {
-                continue;
-            }
+        MatchRun(picture.Row(y), width, firstColour, tolerance, marks.data());
+        for (int x = NextMatch(marks.data(), 0, width); x < width;
+             x = NextMatch(marks.data(), x + 1, width)) {
             for (const Sampling& sampling : samplings_) {
                 if (x + sampling.left < 0 || y + sampling.top < 0 || x + sampling.right >= width ||
                     y + sampling.bottom >= height) {

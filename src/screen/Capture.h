@@ -17,5 +17,9 @@ Bitmap GrabScreenArea(ScreenCapture& capture, const CornerRect& corners);
 // coordinates. A window that has gone leaves an empty snapshot.
 void SnapshotWindow(ScreenState& screen, const WindowSystem& windows, ScreenCapture& capture,
                     WindowHandle window);
+// The same for a part of the window (window coordinates, corners included, clipped to the
+// window): a large window costs only what is read of it.
+void SnapshotWindowArea(ScreenState& screen, const WindowSystem& windows, ScreenCapture& capture,
+                        WindowHandle window, const CornerRect& area);
 
 } // namespace tabrovo

@@ -22,6 +22,12 @@ constexpr int kAnchorTolerance = 25;
 constexpr int kBarTolerance = 35;
 constexpr int kTrackingPhase = 7;
 constexpr int kTrackingReach = 25;
+// What the readings around a found origin (or bar) look at: the end-of-game panel with its
+// bar checks and its token count.
+struct Reach {
+    int left, top, right, bottom;
+};
+constexpr Reach kAroundOrigin{180, 150, 290, 100};
 // Zoom changes a detected scale may cause per window: back to 100 %, the level that undoes
 // the scale, and once more each after something changed the zoom meanwhile.
 constexpr int kZoomChanges = 4;
@@ -223,16 +229,23 @@ bool GameScreen::Locate() {
         searchPhase = kTrackingPhase;
     }
     const CornerRect region = SearchRect(searchPhase, currentRect.Width(), currentRect.Height());
-    SnapshotWindow(screen_, windows_, capture_, window);
+    // Only the region is read: on a large window the rest would cost more than the search.
+    SnapshotWindowArea(screen_, windows_, capture_, window, region);
 
     screen_.matchTolerance = kAnchorTolerance;
     Point at;
     if (!FindTemplateInRegion(screen_, anchor_, at, region)) {
-        if (!FindBar(region, at) || !VerifyBar(at)) {
+        if (!FindBar(region, at)) {
             NoticeScale(region);
             return Fail("its window no longer shows it where it was");
         }
+        SnapshotAround(at);
+        if (!VerifyBar(at)) {
+            return Fail("its window no longer shows it where it was");
+        }
     }
+    // What the game's readings around its origin need.
+    SnapshotAround(at);
     drawScale = 100;
     zoomChangesLeft_ = kZoomChanges;
     missesSinceZoom_ = 0;
@@ -249,6 +262,12 @@ bool GameScreen::Locate() {
     found = true;
     screen_.matchTolerance = 0;
     return true;
+}
+
+void GameScreen::SnapshotAround(Point at) {
+    SnapshotWindowArea(screen_, windows_, capture_, window,
+                       {at.x - kAroundOrigin.left, at.y - kAroundOrigin.top,
+                        at.x + kAroundOrigin.right, at.y + kAroundOrigin.bottom});
 }
 
 bool GameScreen::FindBar(const CornerRect& region, Point& at) {
@@ -329,7 +348,8 @@ void GameScreen::NoticeScale(const CornerRect& region) {
     if (zoomSet != 0 && clock_.TickMs() - zoomTime_ < kZoomSettleMs) {
         return;
     }
-    const auto match = scaledAnchor_.Find(GrabRegion(screen_, region), kAnchorTolerance);
+    Bitmap scratch;
+    const auto match = scaledAnchor_.Find(RegionOf(screen_, region, scratch), kAnchorTolerance);
     if (!match) {
         // A whole rotation through the window without it: the game is not drawn there now.
         if (++scaleMisses_ >= kTrackingPhase - 1) {

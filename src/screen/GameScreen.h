@@ -101,6 +101,8 @@ private:
     // Forgets the game's place, saying why in the log when it had been found.
     bool Fail(std::string_view reason);
     bool FindBar(const CornerRect& region, Point& at);
+    // Replaces the snapshot with the part of the window the readings around `at` need.
+    void SnapshotAround(Point at);
     bool VerifyBar(Point at) const;
     // Sets the browser's zoom to the level that undoes `deviceScale`, or to 100 %.
     void SendZoomChord();
