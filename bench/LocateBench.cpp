@@ -1,3 +1,4 @@
+#include "FakeTable.h"
 #include "ProgramBitmaps.h"
 #include "platform/fake/FakeDesktop.h"
 #include "platform/png/EmbeddedBitmapResources.h"
@@ -105,21 +106,6 @@ private:
     Bitmap screen_;
 };
 
-// The page as a browser draws it at a device scale: every pixel enlarged, nearest neighbour.
-Bitmap Enlarged(const Bitmap& page, int scalePercent) {
-    const double scale = scalePercent / 100.0;
-    Bitmap enlarged(static_cast<int>(page.Width() * scale),
-                    static_cast<int>(page.Height() * scale));
-    for (int y = 0; y < enlarged.Height(); ++y) {
-        for (int x = 0; x < enlarged.Width(); ++x) {
-            enlarged.SetPixel(x, y,
-                              page.GetPixel(static_cast<int>((x + 0.5) / scale),
-                                            static_cast<int>((y + 0.5) / scale)));
-        }
-    }
-    return enlarged;
-}
-
 // A browser window maximised on a screen of the given size, showing the practice table's
 // betting page at a device scale below a 24-pixel title bar; the rest of the page is the
 // site's dark background.
@@ -137,7 +123,7 @@ struct MaximisedTable {
         if (!page) {
             return;
         }
-        const Bitmap drawn = scalePercent == 100 ? *page : Enlarged(*page, scalePercent);
+        const Bitmap drawn = scalePercent == 100 ? *page : EnlargedPage(*page, scalePercent);
         Bitmap picture(size.width, size.height, page->GetPixel(0, page->Height() - 1));
         for (int x = 0; x < size.width; ++x) {
             for (int y = 0; y < 24; ++y) {
