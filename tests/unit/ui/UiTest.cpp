@@ -92,6 +92,25 @@ TEST_F(UiTest, SkinDialogPaintsItsSkinAndPanelTexts) {
     EXPECT_EQ(shown.pixel(200, 60), skin.pixel(200, 60 + 234));
     EXPECT_EQ(dialog.PanelRect(0).top(), 94 - 20);
 
+    // Taller than the skin (the window of a dense screen), the status strip stays at the
+    // bottom around the panels, and the skin's background fills the band above it.
+    dialog.expanded = 1;
+    dialog.resize(227, 396);
+    QApplication::processEvents();
+    shown = dialog.grab().toImage();
+    EXPECT_EQ(shown.pixel(200, 120), skin.pixel(200, 120));
+    for (int row = 0; row < CSkinDialog::kStatusStripHeight; ++row) {
+        for (const int x : {1, 100, 225}) { // clear of the panel texts
+            EXPECT_EQ(shown.pixel(x, 396 - CSkinDialog::kStatusStripHeight + row),
+                      skin.pixel(x, 328 - CSkinDialog::kStatusStripHeight + row))
+                << x << ", strip row " << row;
+        }
+    }
+    for (const int y : {330, 350, 370}) {
+        EXPECT_EQ(shown.pixel(100, y), skin.pixel(100, 328 - CSkinDialog::kStatusStripHeight - 1));
+    }
+    EXPECT_EQ(dialog.PanelRect(0).top(), 396 - 20);
+
     EXPECT_EQ(dialog.Button(CSkinDialog::kStart)->objectName(), "button1004");
     EXPECT_EQ(dialog.Button(CSkinDialog::kCollapse)->objectName(), "button1013");
 }
