@@ -59,7 +59,7 @@ function nextPress(game, random) {
   return 'stand';
 }
 
-export function startAutoplay(game, canvas, { games = 1, random = Math.random } = {}) {
+export function startAutoplay(game, canvas, { games = 1, random = Math.random, stepMs = 0 } = {}) {
   let presses = 0;
   let finished = 0;
   let lastScreen = game.screen;
@@ -80,7 +80,8 @@ export function startAutoplay(game, canvas, { games = 1, random = Math.random } 
         canvas.dispatchEvent(new MouseEvent('mouseup', init));
       }
     }
-    setTimeout(step, 120 * (game.speed || 0.1));
+    // `stepMs` paces the presses for a watcher that reads the table now and then.
+    setTimeout(step, stepMs || 120 * (game.speed || 0.1));
   };
   setTimeout(step, 200);
 }

@@ -244,7 +244,11 @@ async function start() {
     // `autodeal=1` opens the game with its Auto Deal switch already on.
     game.autoDeal = params.get('autodeal') === '1';
     if (params.get('script') === 'auto') {
-      startAutoplay(game, canvas, { games: number('games', 1), random: makeRandom(seed + 1).next });
+      startAutoplay(game, canvas, {
+        games: number('games', 1),
+        random: makeRandom(seed + 1).next,
+        stepMs: number('step', 0),
+      });
     }
   }
   update();

@@ -41,7 +41,8 @@ void LinkArea::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
-CAboutDlg::CAboutDlg(const BitmapResources& resources, UrlOpener open, QWidget* parent)
+CAboutDlg::CAboutDlg(const BitmapResources& resources, UrlOpener open, const QString& desktop,
+                     QWidget* parent)
     : QDialog(parent) {
     setWindowTitle("About Tabrovo");
     setFixedSize(380, 252);
@@ -55,6 +56,9 @@ CAboutDlg::CAboutDlg(const BitmapResources& resources, UrlOpener open, QWidget* 
           this);
     Label("Copyright \u00A9 2026 the makers of Tabrovo.\nAll rights reserved.", {58, 32, 308, 36},
           this);
+    if (!desktop.isEmpty()) {
+        Label(desktop, {58, 62, 308, 16}, this)->setObjectName("desktop");
+    }
     auto* ok = new QPushButton("OK", this);
     ok->setObjectName("okButton");
     ok->setGeometry(296, 216, 70, 26);

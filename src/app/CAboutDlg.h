@@ -14,7 +14,9 @@ class CAboutDlg final : public QDialog {
     Q_OBJECT
 
 public:
-    CAboutDlg(const BitmapResources& resources, UrlOpener open, QWidget* parent = nullptr);
+    // `desktop` names the desktop the program works on and how (for a report of a problem).
+    CAboutDlg(const BitmapResources& resources, UrlOpener open, const QString& desktop = {},
+              QWidget* parent = nullptr);
 };
 
 // A link drawn as centred blue text; a press with the primary button opens its address.

@@ -2,11 +2,13 @@
 
 #include "ProgramBitmaps.h"
 #include "app/CKessalyDlg.h"
+#include "app/DesktopChoice.h"
 #include "app/QtSoundPlayer.h"
 #include "base/FileLog.h"
 #include "config/CConfig.h"
 #include "platform/SystemClock.h"
 #include "platform/png/EmbeddedBitmapResources.h"
+#include "platform/wayland/WaylandDesktop.h"
 #include "platform/x11/X11Desktop.h"
 #include "ui/CSystemTray.h"
 #include "ui/StatusBarTicker.h"
@@ -20,6 +22,10 @@
 namespace tabrovo {
 
 namespace {
+
+// Where the portal's token for the next start is kept.
+constexpr const char* kScreenSection = "Screen";
+constexpr const char* kRestoreTokenKey = "RestoreToken";
 
 // An installed program starts from the settings file installed with it (with its room
 // list); a missing one is fine, the built-in defaults then hold.
@@ -36,41 +42,83 @@ void SeedSettingsFile(const std::string& iniPath) {
     }
 }
 
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
 } // namespace
 
 int CKessalyApp::Run(int argc, char** argv) {
-    // --verbose copies the log to the terminal as well.
+    // --verbose copies the log to the terminal as well; --platform x11|wayland overrides
+    // the session's kind.
     bool verbose = false;
+    std::string forced;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--verbose") == 0) {
             verbose = true;
+        } else if (std::strcmp(argv[i], "--platform") == 0 && i + 1 < argc) {
+            forced = argv[++i];
+        } else if (std::strncmp(argv[i], "--platform=", 11) == 0) {
+            forced = argv[i] + 11;
         }
     }
     FileLog log(DefaultLogPath(), verbose ? LogEcho::StandardError : LogEcho::Off);
     const ScopedLogSink logSink(log);
-
-    // The program reads and clicks X11 windows, so its own window must be one too, even
-    // where the session would give Qt another platform.
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-    }
-    // The desktop first: without one there is nothing to do, and Qt would only abort.
-    const auto desktop = X11Desktop::Open();
-    if (!desktop) {
-        LogError("no X11 display to work on (is DISPLAY set?)");
+    const auto fail = [verbose](const std::string& message) {
+        LogError(message);
         if (!verbose) {
-            std::fputs("tabrovo: no X11 display to work on (is DISPLAY set?)\n", stderr);
+            std::fprintf(stderr, "tabrovo: %s\n", message.c_str());
         }
         return 1;
-    }
-    const auto environment = [](const char* name) {
-        const char* value = std::getenv(name);
-        return std::string(value != nullptr ? value : "");
     };
-    LogInfo("Tabrovo ", TABROVO_VERSION, " starting on X11 display \"", environment("DISPLAY"),
-            "\" with window manager \"", desktop->WindowManagerName(), "\"; session \"",
-            environment("XDG_SESSION_TYPE"), "\", desktop \"", environment("XDG_CURRENT_DESKTOP"),
-            "\"");
+
+    const DesktopKind kind = ChooseDesktop(forced, Environment("XDG_SESSION_TYPE"),
+                                           Environment("WAYLAND_DISPLAY"), Environment("DISPLAY"));
+    if (kind == DesktopKind::Unknown) {
+        std::fprintf(stderr, "tabrovo: --platform takes x11 or wayland, not \"%s\"\n",
+                     forced.c_str());
+        return 2;
+    }
+    const std::string iniPath = IniPath();
+    SeedSettingsFile(iniPath);
+
+    // The program's own window is a client of the same display server as the windows it
+    // reads, whatever Qt would choose by itself.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", kind == DesktopKind::Wayland ? "wayland" : "xcb", 1);
+    }
+    // The desktop first: without one there is nothing to do, and Qt would only abort.
+    std::unique_ptr<X11Desktop> x11;
+    std::unique_ptr<WaylandDesktop> wayland;
+    std::string desktopName;
+    if (kind == DesktopKind::X11) {
+        x11 = X11Desktop::Open();
+        if (!x11) {
+            return fail("no X11 display to work on (is DISPLAY set?)");
+        }
+        desktopName = "X11, window manager \"" + x11->WindowManagerName() + "\"";
+        LogInfo("Tabrovo ", TABROVO_VERSION, " starting on X11 display \"", Environment("DISPLAY"),
+                "\" with window manager \"", x11->WindowManagerName(), "\"; session \"",
+                Environment("XDG_SESSION_TYPE"), "\", desktop \"",
+                Environment("XDG_CURRENT_DESKTOP"), "\"");
+    } else {
+        LogInfo("Tabrovo ", TABROVO_VERSION, " starting on Wayland display \"",
+                Environment("WAYLAND_DISPLAY"), "\"; session \"", Environment("XDG_SESSION_TYPE"),
+                "\", desktop \"", Environment("XDG_CURRENT_DESKTOP"), "\"");
+        WaylandDesktop::Options options;
+        options.restoreToken = CConfig(iniPath).GetString(kScreenSection, kRestoreTokenKey, "");
+        // A token serves one start: the new one is kept at once, from the portal's thread.
+        options.keepToken = [iniPath](const std::string& token) {
+            CConfig(iniPath).WriteString(kScreenSection, kRestoreTokenKey, token);
+        };
+        wayland = WaylandDesktop::Open(std::move(options));
+        if (!wayland) {
+            return fail("this Wayland desktop shows its screen to no program (see the log)");
+        }
+        desktopName = "Wayland, screen through the " + wayland->CaptureName();
+        LogInfo("the screen is read through the ", wayland->CaptureName());
+    }
     // Scaled desktops: Qt scales the window by whole factors only (125 and 150 % draw at 1,
     // 200 % at 2), so that the skin's pixel art stays crisp; between them the window grows
     // for the larger text by the dialog's own dpi rule.
@@ -81,16 +129,19 @@ int CKessalyApp::Run(int argc, char** argv) {
     SystemClock clock;
     const EmbeddedBitmapResources resources(ProgramBitmaps());
     QtSoundPlayer sound;
-    const std::string iniPath = IniPath();
-    SeedSettingsFile(iniPath);
     // Program-wide: it outlives the window, and its end waits for its worker.
     StatusBarTicker ticker;
-    const AppPlatform platform{{*desktop, *desktop, *desktop, clock, resources},
+    WindowSystem& windows = x11 ? static_cast<WindowSystem&>(*x11) : wayland->Windows();
+    ScreenCapture& capture = x11 ? static_cast<ScreenCapture&>(*x11) : wayland->Capture();
+    InputSystem& input = x11 ? static_cast<InputSystem&>(*x11) : wayland->Input();
+    const AppPlatform platform{{windows, capture, input, clock, resources},
                                sound,
                                iniPath,
                                {},
                                DesktopUrlOpener(),
-                               &ticker};
+                               &ticker,
+                               wayland ? wayland->Access() : nullptr,
+                               desktopName};
     {
         // Ends with the window; its board stops a running worker on the way out.
         CKessalyDlg dialog(platform, std::make_unique<CSystemTray>());

@@ -24,6 +24,7 @@ namespace tabrovo {
 namespace {
 
 constexpr int kSkinId = 577;
+constexpr const char* kAskScreenAccessText = "Ask to &see the screen again";
 constexpr int kIconId = 128;
 constexpr int kTrayIconId = MenuId::kTrayMenu;
 constexpr int kStartCommand = 1004;
@@ -175,6 +176,11 @@ void CKessalyDlg::BuildMenuBar() {
     for (const MenuPopup& popup : LoadMenu(MenuId::kMainMenu)) {
         QMenu* menu = bar->addMenu(popup.title);
         AddMenuEntries(*menu, popup.entries);
+        // A desktop that shares its screen only when the user allows it gets the command
+        // that asks again, beside the program's options.
+        if (platform_.access != nullptr && bar->actions().size() == 1) {
+            AddMenuEntries(*menu, {{}, {kAskScreenAccessText, CommandId::kAskScreenAccess}});
+        }
     }
     connect(bar, &QMenuBar::triggered, this, [this](QAction* action) {
         if (const int command = CommandOf(action); command != 0) {
@@ -186,7 +192,10 @@ void CKessalyDlg::BuildMenuBar() {
 
 bool CKessalyDlg::OnInitDialog() {
     setWindowIcon(icon_);
-    board_->Screen().SetOwnMainWindow(static_cast<WindowHandle>(winId()));
+    // Only on X11 is the program's own window one of those the game is searched in.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        board_->Screen().SetOwnMainWindow(static_cast<WindowHandle>(winId()));
+    }
 
     const int places[4][2] = {{120, 236}, {12, 270}, {12, 236}, {120, 270}};
     for (int i = 0; i < 4; ++i) {
@@ -297,6 +306,10 @@ void CKessalyDlg::RefreshView() {
 }
 
 void CKessalyDlg::ShowStatus() {
+    if (const auto access = AccessText(); !access.isEmpty()) {
+        SetPanelText(0, access, true);
+        return;
+    }
     if (!notice_.isEmpty() && platform_.board.clock.TickMs() < noticeUntilMs_) {
         SetPanelText(0, notice_, true);
         return;
@@ -400,6 +413,13 @@ void CKessalyDlg::OnCommand(int id) {
     case CommandId::kBugReport:
         links_.BugReport("hlpmenu", board_->lastGameWindow);
         return;
+    case CommandId::kAskScreenAccess:
+        if (platform_.access != nullptr) {
+            LogInfo("the user asks to see the screen again");
+            platform_.access->AskAgain();
+            ShowStatus();
+        }
+        return;
     default:
         break;
     }
@@ -412,7 +432,8 @@ void CKessalyDlg::OnCommand(int id) {
 }
 
 void CKessalyDlg::OnAbout() {
-    CAboutDlg about(platform_.board.resources, platform_.openUrl, this);
+    CAboutDlg about(platform_.board.resources, platform_.openUrl,
+                    QString::fromStdString(platform_.desktopName), this);
     about.exec();
 }
 
@@ -435,11 +456,36 @@ void CKessalyDlg::BuildRoomsMenu() {
     }
 }
 
+QString CKessalyDlg::AccessText() const {
+    if (platform_.access == nullptr) {
+        return {};
+    }
+    switch (platform_.access->AccessState()) {
+    case ScreenAccessState::Granted:
+        return {};
+    case ScreenAccessState::Asking:
+        return QStringLiteral("Asking to see the screen");
+    case ScreenAccessState::Refused:
+        return QStringLiteral("Screen sharing refused");
+    case ScreenAccessState::Revoked:
+        return QStringLiteral("Screen sharing ended");
+    case ScreenAccessState::Failed:
+        return QStringLiteral("Screen sharing failed");
+    }
+    return {};
+}
+
 void CKessalyDlg::MonitorTick() {
     const bool haveGame = board_->gameWindow != kNoWindow;
-    Button(kStart)->setEnabled(haveGame || playing_);
+    // Where the desktop lets the program press nothing, it reads and advises only.
+    const bool canPress = platform_.board.input.CanSendInput();
+    Button(kStart)->setEnabled(canPress && (haveGame || playing_));
     Button(kShowHint)->setEnabled(haveGame && !playing_ && expanded != 0);
-    Button(kPlayHint)->setEnabled(haveGame && !playing_);
+    Button(kPlayHint)->setEnabled(canPress && haveGame && !playing_);
+    if (!AccessText().isEmpty()) {
+        ShowStatus();
+        return;
+    }
 
     if (!board_->autoPlaying) {
         if (!board_->CheckGameWindow()) {

@@ -5,6 +5,7 @@
 #include "app/SupportLinks.h"
 #include "board/KessalyBoard.h"
 #include "config/ProgramOptions.h"
+#include "platform/ScreenAccess.h"
 #include "ui/CSkinDialog.h"
 #include "ui/CSystemTray.h"
 #include "ui/StatusBarTicker.h"
@@ -33,6 +34,10 @@ struct AppPlatform {
     UrlOpener openUrl;
     // The news line; none for a window without one.
     StatusBarTicker* ticker = nullptr;
+    // The user's leave to see the screen, on a desktop that asks for it (Wayland's portal).
+    ScreenAccess* access = nullptr;
+    // The desktop and how the program reaches it, as the about box names it.
+    std::string desktopName;
 };
 
 // Why auto-play ended, as the log tells it.
@@ -112,6 +117,8 @@ private:
     void SetStartFace(bool stop);
     void BuildMenuBar();
     void ShowStatus();
+    // What the status line says while the program may not see the screen; empty while it may.
+    QString AccessText() const;
     bool GameWindowShowing() const;
 
     AppPlatform platform_;

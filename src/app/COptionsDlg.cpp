@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,6 +94,13 @@ void COptionsDlg::BuildControls(const BitmapResources& resources) {
     auto* game = new QGroupBox("Game", this);
     auto* gameLayout = new QVBoxLayout(game);
     alwaysOnTop_ = Check(game, "alwaysOnTop", "Always on top");
+    // Wayland leaves the stacking of windows to the desktop alone: say so rather than offer
+    // what cannot be kept.
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        alwaysOnTop_->setEnabled(false);
+        alwaysOnTop_->setText("Always on top (not on this desktop)");
+        alwaysOnTop_->setToolTip("On Wayland the desktop decides which window stays on top.");
+    }
     alwaysHint_ = Check(game, "alwaysHint", "Always hint");
     minimizeToTray_ = Check(game, "minimizeToTray", "Minimize to tray");
     gameLayout->addWidget(alwaysOnTop_);

@@ -136,6 +136,9 @@ void Board::SetStatus(int stringId) {
 
 void Board::SetStatusText(std::string text) {
     const std::lock_guard guard(statusMutex_);
+    if (text != statusText_) {
+        LogInfo("status: ", text);
+    }
     statusText_ = std::move(text);
 }
 

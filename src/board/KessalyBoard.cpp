@@ -529,6 +529,50 @@ std::string_view CKessalyBoard::ControlName(const Move& move) const {
     return "unknown control";
 }
 
+namespace {
+
+// A hand as the game's own log names it: rank and suit letter ("10H", "AS"), "??" face down.
+std::string HandText(const CardSet& hand) {
+    static constexpr const char* kRanks[] = {"",  "",  "2",  "3", "4", "5", "6", "7",
+                                             "8", "9", "10", "J", "Q", "K", "A"};
+    static constexpr char kSuits[] = {'?', 'D', 'H', 'S', 'C'};
+    std::string text;
+    for (int i = 0; i < hand.GetCount(); ++i) {
+        const Card& card = hand.GetAt(i);
+        text += i > 0 ? " " : "";
+        if (card.rank >= 2 && card.rank <= Rank::kAce && card.suit >= 0 && card.suit <= 4) {
+            text += kRanks[card.rank];
+            text += kSuits[card.suit];
+        } else {
+            text += "??";
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+void CKessalyBoard::LogReading() {
+    std::string reading;
+    {
+        const std::lock_guard guard(lock);
+        if (player.GetCount() == 0 && dealer.GetCount() == 0) {
+            return;
+        }
+        // The advice is the play the view shows: the last move of the list, a play or Deal.
+        std::string advice = "none";
+        if (!moves.empty()) {
+            advice = ControlName(moves.back());
+        }
+        reading = "dealer [" + HandText(dealer) + "] player [" + HandText(player) + "] count " +
+                  std::to_string(RunningCount()) + " advice " + advice;
+    }
+    if (reading != loggedReading_) {
+        loggedReading_ = reading;
+        LogInfo("table read: ", reading);
+    }
+}
+
 bool CKessalyBoard::RunCycle(ReadFirst readFirst) {
     postActionDelay = 0;
     const auto reading = BeginReading();
@@ -592,6 +636,7 @@ bool CKessalyBoard::RunCycle(ReadFirst readFirst) {
             }
         }
     }
+    LogReading();
     if (!performMoves) {
         return true;
     }

@@ -43,6 +43,8 @@ public:
     int RunningCount() const { return count.RunningCount(); }
     // The game's name for the control a move clicks, as the log gives it; under the lock.
     std::string_view ControlName(const Move& move) const;
+    // Logs the table, the count and the advice when they differ from the last logged.
+    void LogReading();
     StrategyOptions Options() const { return {cardCount, splitAAOnly, buyInsurance}; }
 
     CardSet player;
@@ -91,6 +93,8 @@ private:
     std::map<int, CExtBitmap> references_;
     // The view's pictures, by resource id.
     std::map<int, Bitmap> pictures_;
+    // The last reading logged, so that each table is logged once.
+    std::string loggedReading_;
 };
 
 } // namespace tabrovo

@@ -30,6 +30,9 @@ public:
     virtual bool ButtonsSwapped() const = 0;
     virtual Size ScreenSize() const = 0;
     virtual bool IsControlHeld() const = 0;
+    // Whether the desktop lets the program press anything at all; a desktop that only shows
+    // its screen leaves the program to read and advise.
+    virtual bool CanSendInput() const { return true; }
 };
 
 } // namespace tabrovo

@@ -8,6 +8,7 @@
 #include "app/CKessalyDlg.h"
 #include "config/CConfig.h"
 #include "platform/png/EmbeddedBitmapResources.h"
+#include "ui/Menus.h"
 #include "ui/ResourceImages.h"
 
 #include <QApplication>
@@ -115,6 +116,30 @@ public:
     bool defaultByPosition = true;
 };
 
+// A desktop that shows its screen only with the user's leave, which the test gives or not.
+class FakeScreenAccess final : public ScreenAccess {
+public:
+    ScreenAccessState AccessState() const override { return state; }
+    void AskAgain() override {
+        ++asked;
+        state = ScreenAccessState::Asking;
+    }
+    ScreenAccessState state = ScreenAccessState::Asking;
+    int asked = 0;
+};
+
+// The action of the menu bar that sends this command, or null.
+QAction* MenuAction(const CKessalyDlg& dialog, int command) {
+    for (const QAction* popup : dialog.MenuBar()->actions()) {
+        for (QAction* action : popup->menu()->actions()) {
+            if (CommandOf(action) == command) {
+                return action;
+            }
+        }
+    }
+    return nullptr;
+}
+
 class MainDialogTest : public ::testing::Test {
 protected:
     MainDialogTest() : folder_("tabrovo-dialog") {
@@ -136,7 +161,9 @@ protected:
                                        opened_.push_back(url);
                                        return true;
                                    },
-                                   ticker_};
+                                   ticker_,
+                                   access_,
+                                   "the fake desktop"};
         if (!makeBoard) {
             makeBoard = [](const BoardPlatform& board) {
                 return std::make_unique<HeldWorkerBoard>(board);
@@ -225,6 +252,7 @@ protected:
     FakeTray* tray_ = nullptr;
     std::vector<QUrl> opened_;
     StatusBarTicker* ticker_ = nullptr;
+    ScreenAccess* access_ = nullptr;
     std::unique_ptr<CKessalyDlg> dialog_;
 };
 
@@ -752,6 +780,53 @@ TEST_F(MainDialogTest, HoldingControlAtStartKeepsTheNewsLineAway) {
         dialog_.reset();
         ticker_ = nullptr;
     }
+}
+
+TEST_F(MainDialogTest, WithoutLeaveToSeeTheScreenTheStatusSaysSoAndTheMenuAsksAgain) {
+    // A desktop that needs no leave has no such command.
+    EXPECT_EQ(MenuAction(Open(), CommandId::kAskScreenAccess), nullptr);
+
+    FakeScreenAccess access;
+    access_ = &access;
+    CKessalyDlg& dialog = Open();
+    ShowScene("playing");
+    QAction* askAgain = MenuAction(dialog, CommandId::kAskScreenAccess);
+    ASSERT_NE(askAgain, nullptr);
+    const struct {
+        ScreenAccessState state;
+        const char* status;
+    } cases[] = {{ScreenAccessState::Asking, "Asking to see the screen"},
+                 {ScreenAccessState::Refused, "Screen sharing refused"},
+                 {ScreenAccessState::Revoked, "Screen sharing ended"},
+                 {ScreenAccessState::Failed, "Screen sharing failed"}};
+    for (const auto& c : cases) {
+        access.state = c.state;
+        dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+        EXPECT_EQ(dialog.PanelText(0), c.status);
+        // Nothing is read while the screen may not be seen.
+        EXPECT_FALSE(dialog.GetBoard().tableRecognised) << c.status;
+    }
+
+    // The command asks the desktop again, and says so at once.
+    access.state = ScreenAccessState::Refused;
+    askAgain->trigger();
+    EXPECT_EQ(access.asked, 1);
+    EXPECT_EQ(dialog.PanelText(0), "Asking to see the screen");
+
+    // Allowed, the program reads the table as ever.
+    access.state = ScreenAccessState::Granted;
+    FindGame();
+    EXPECT_EQ(dialog.PanelText(0), "Monitoring game");
+    EXPECT_TRUE(dialog.GetBoard().tableRecognised);
+}
+
+TEST_F(MainDialogTest, OnADesktopThatTakesNoInputOnlyShowHintIsOffered) {
+    desktop_.RefuseInput();
+    CKessalyDlg& dialog = Open();
+    ShowScene("playing");
+    FindGame();
+    EXPECT_EQ(dialog.PanelText(0), "Monitoring game");
+    EXPECT_EQ(ButtonsEnabled(), (Enabled{false, true, false}));
 }
 
 TEST_F(MainDialogTest, RoomsComeFromTheSettingsFileInItsOrder) {

@@ -98,6 +98,9 @@ public:
     bool ButtonsSwapped() const override { return swapped_; }
     Size ScreenSize() const override { return screen_; }
     bool IsControlHeld() const override { return controlHeld_; }
+    bool CanSendInput() const override { return sendsInput_; }
+    // A desktop that shows its screen but takes no input from the program.
+    void RefuseInput() { sendsInput_ = false; }
 
     // Clock
     std::uint64_t TickMs() const override { return now_; }
@@ -120,6 +123,7 @@ private:
     std::map<PhysicalButton, bool> held_;
     bool swapped_ = false;
     bool controlHeld_ = false;
+    bool sendsInput_ = true;
     int desktopScale_ = 100;
     std::uint64_t now_ = 1000000;
     std::vector<InputEvent> events_;

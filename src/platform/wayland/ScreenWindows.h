@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/WindowSystem.h"
+#include "platform/wayland/FrameSource.h"
+
+namespace tabrovo {
+
+// The windows of a Wayland desktop as the program can know them. Wayland gives no program a
+// list of the others' windows, so the screen the source shows is the one window there is: the
+// game is found in it by its pixels alone, and is gone when they are.
+class ScreenWindows final : public WindowSystem {
+public:
+    static constexpr WindowHandle kScreen = 1;
+    // Names the window where the game's window would be named (logs, reports).
+    static constexpr const char* kScreenTitle = "Wayland screen";
+
+    explicit ScreenWindows(FrameSource& source) : source_(source) {}
+
+    // The screen, once its first frame has arrived.
+    std::vector<WindowHandle> TopLevelWindows() const override;
+    std::string ClassName(WindowHandle window) const override;
+    std::string Title(WindowHandle window) const override;
+    bool IsWindow(WindowHandle window) const override;
+    bool IsVisible(WindowHandle window) const override { return IsWindow(window); }
+    bool IsMinimised(WindowHandle) const override { return false; }
+    // Which browser draws the game cannot be known from the pixels of a whole screen.
+    BrowserFamily Browser(WindowHandle) const override { return BrowserFamily::None; }
+    bool IsDesktopFurniture(WindowHandle) const override { return false; }
+    std::optional<Rect> OuterRect(WindowHandle window) const override;
+    std::vector<WindowHandle> Descendants(WindowHandle) const override { return {}; }
+    WindowHandle Parent(WindowHandle) const override { return kNoWindow; }
+    WindowHandle WindowFromPoint(Point screenPoint) const override;
+    // The screen is always in front of itself; there is nothing to raise.
+    WindowHandle ForegroundWindow() const override {
+        return IsWindow(kScreen) ? kScreen : kNoWindow;
+    }
+    void BringToTop(WindowHandle) override {}
+    // No window stands for the desktop itself: the screen is the place to search.
+    WindowHandle DesktopWindow() const override { return kNoWindow; }
+    int DesktopScalePercent() const override { return 100; }
+
+private:
+    FrameSource& source_;
+};
+
+} // namespace tabrovo

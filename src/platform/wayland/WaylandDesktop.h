@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/ScreenAccess.h"
+#include "platform/wayland/FrameSource.h"
+#include "platform/wayland/PortalScreenCast.h"
+#include "platform/wayland/ScreenWindows.h"
+#include "platform/wayland/StreamCapture.h"
+#include "platform/wayland/ViewOnlyInput.h"
+
+#include <memory>
+#include <string>
+
+namespace tabrovo {
+
+class WlrScreencopy;
+
+// The desktop of a Wayland session: its screen, through whichever of the two ways the
+// compositor offers (its own wlr screen copy, or the desktop portal's ScreenCast), as the one
+// window there is to search; reading and advice, no input.
+class WaylandDesktop {
+public:
+    struct Options {
+        // The portal's token from the last start, and where the next one goes.
+        std::string restoreToken;
+        PortalScreenCast::TokenKeeper keepToken;
+        // The compositor's display (WAYLAND_DISPLAY's when empty).
+        std::string display;
+    };
+
+    // Nothing, with the reason logged, when the session offers neither way to its screen.
+    static std::unique_ptr<WaylandDesktop> Open(Options options);
+    ~WaylandDesktop();
+    WaylandDesktop(const WaylandDesktop&) = delete;
+    WaylandDesktop& operator=(const WaylandDesktop&) = delete;
+
+    WindowSystem& Windows() { return windows_; }
+    ScreenCapture& Capture() { return capture_; }
+    InputSystem& Input() { return input_; }
+    // The user's leave, on a desktop that asks for it; null where none is needed.
+    ScreenAccess* Access() { return access_; }
+    const FrameSource& Source() const { return *source_; }
+    // How the screen is read, for the log and the about box.
+    const std::string& CaptureName() const { return captureName_; }
+
+private:
+    WaylandDesktop(std::unique_ptr<FrameSource> source, ScreenAccess* access,
+                   std::string captureName);
+
+    std::unique_ptr<FrameSource> source_;
+    ScreenAccess* access_;
+    std::string captureName_;
+    ScreenWindows windows_;
+    StreamCapture capture_;
+    ViewOnlyInput input_;
+};
+
+} // namespace tabrovo
