@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <regex>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -219,6 +220,19 @@ std::vector<nlohmann::json> PracticeTableServer::Events(const std::string& kind)
         }
     }
     return selected;
+}
+
+std::vector<std::string> ProgramLogMessages(const std::string& stateHome) {
+    std::ifstream log(stateHome + "/tabrovo/tabrovo.log");
+    std::vector<std::string> messages;
+    const std::regex entry(R"(^\S+ \S+ (?:debug|info|warning|error) (.*)$)");
+    for (std::string line; std::getline(log, line);) {
+        std::smatch match;
+        if (std::regex_match(line, match, entry)) {
+            messages.push_back(match[1]);
+        }
+    }
+    return messages;
 }
 
 } // namespace tabrovo::e2e

@@ -60,4 +60,8 @@ private:
 // The project's root folder.
 std::string ProjectRoot();
 
+// The messages of a log the program wrote with its state in `stateHome` (its
+// XDG_STATE_HOME), without their time and level; empty while there is no log.
+std::vector<std::string> ProgramLogMessages(const std::string& stateHome);
+
 } // namespace tabrovo::e2e

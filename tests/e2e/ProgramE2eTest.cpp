@@ -195,16 +195,7 @@ public:
     ChildProcess& Process() { return *process_; }
     // The messages of the program's log, without their time and level.
     std::vector<std::string> LogMessages() const {
-        std::ifstream log(folder_ / "state" / "tabrovo" / "tabrovo.log");
-        std::vector<std::string> messages;
-        const std::regex entry(R"(^\S+ \S+ (?:debug|info|warning|error) (.*)$)");
-        for (std::string line; std::getline(log, line);) {
-            std::smatch match;
-            if (std::regex_match(line, match, entry)) {
-                messages.push_back(match[1]);
-            }
-        }
-        return messages;
+        return ProgramLogMessages((folder_ / "state").string());
     }
 
     WindowHandle window = kNoWindow;

@@ -123,16 +123,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return server_.Events("layout").size() > layouts; }, 40s, 200ms));
     }
     std::vector<std::string> LogMessages() const {
-        std::ifstream log(folder_ / "state" / "tabrovo" / "tabrovo.log");
-        std::vector<std::string> messages;
-        const std::regex entry(R"(^\S+ \S+ (?:info|warning|error) (.*)$)");
-        for (std::string line; std::getline(log, line);) {
-            std::smatch match;
-            if (std::regex_match(line, match, entry)) {
-                messages.push_back(match[1]);
-            }
-        }
-        return messages;
+        return ProgramLogMessages((folder_ / "state").string());
     }
     bool Logged(const std::string& message) const {
         const auto messages = LogMessages();
