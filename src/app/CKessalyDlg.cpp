@@ -416,7 +416,7 @@ void CKessalyDlg::OnCommand(int id) {
     case CommandId::kAskScreenAccess:
         if (platform_.access != nullptr) {
             LogInfo("the user asks to see the screen again");
-            platform_.access->AskAgain();
+            platform_.access->Ask();
             ShowStatus();
         }
         return;
@@ -482,6 +482,12 @@ void CKessalyDlg::MonitorTick() {
     Button(kStart)->setEnabled(canPress && (haveGame || playing_));
     Button(kShowHint)->setEnabled(haveGame && !playing_ && expanded != 0);
     Button(kPlayHint)->setEnabled(canPress && haveGame && !playing_);
+    // The desktop's question comes once the window is there to be seen beside it, and takes
+    // the focus from it rather than the other way round.
+    if (platform_.access != nullptr && !screenAsked_) {
+        screenAsked_ = true;
+        platform_.access->Ask();
+    }
     if (!AccessText().isEmpty()) {
         ShowStatus();
         return;

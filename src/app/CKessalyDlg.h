@@ -143,6 +143,8 @@ private:
     // auto-play stopped by itself), and when it gives the panel back.
     QString notice_;
     std::uint64_t noticeUntilMs_ = 0;
+    // Whether the desktop has been asked for its screen (where it asks the user).
+    bool screenAsked_ = false;
 };
 
 // The play-time limit of the PlayTime choice in seconds; nothing for no limit.

@@ -1,6 +1,7 @@
-// The real program on a Wayland desktop: a private headless sway (wlroots), the practice table
-// in Chromium as a native Wayland client, and Tabrovo as one too, reading the screen through
-// the compositor's screen copy.
+// The real program on Wayland desktops, each private and headless: sway (wlroots), read
+// through the compositor's screen copy, and GNOME's mutter, read through the desktop portal
+// and PipeWire with the user's leave asked once. The practice table is shown by Chromium as a
+// native Wayland client, and Tabrovo is one too.
 
 #include "E2eJudge.h"
 #include "E2eSupport.h"
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <pwd.h>
 #include <regex>
 #include <unistd.h>
 
@@ -21,16 +23,19 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A headless sway desktop of its own, as tests/wayland/sway-session starts it.
-class SwaySession {
+// A desktop started by one of the scripts of tests/wayland, which print the environment that
+// reaches it as NAME=value lines once it answers.
+class WaylandSession {
 public:
-    SwaySession() {
-        folder_ = fs::temp_directory_path() / ("tabrovo-sway-" + std::to_string(getpid()));
+    // `script` is tests/wayland/<script>; `lastLine` the name its last line sets.
+    WaylandSession(const std::string& script, const std::string& lastLine) {
+        folder_ =
+            fs::temp_directory_path() / ("tabrovo-" + script + "-" + std::to_string(getpid()));
         fs::create_directories(folder_);
         const fs::path env = folder_ / "session.env";
         process_ = std::make_unique<ChildProcess>(
             std::vector<std::string>{"bash", "-c", "exec \"$0\" > \"$1\"",
-                                     ProjectRoot() + "/tests/wayland/sway-session", env.string()});
+                                     ProjectRoot() + "/tests/wayland/" + script, env.string()});
         WaitFor(
             [&] {
                 std::ifstream in(env);
@@ -40,29 +45,38 @@ public:
                         values[line.substr(0, equals)] = line.substr(equals + 1);
                     }
                 }
-                if (values.count("SWAY_PID") == 0) {
+                if (values.count(lastLine) == 0) {
                     return false;
                 }
-                environment_ = {"WAYLAND_DISPLAY=" + values["WAYLAND_DISPLAY"],
-                                "XDG_RUNTIME_DIR=" + values["XDG_RUNTIME_DIR"],
-                                "SWAYSOCK=" + values["SWAYSOCK"], "XDG_SESSION_TYPE=wayland",
-                                "DISPLAY="};
+                for (const auto& [name, value] : values) {
+                    if (name == "SESSION_USER") {
+                        user_ = value;
+                    } else {
+                        environment_.push_back(name + "=" + value);
+                    }
+                }
+                environment_.push_back("XDG_SESSION_TYPE=wayland");
+                environment_.push_back("DISPLAY=");
                 return true;
             },
-            40s, 100ms);
+            60s, 100ms);
     }
-    ~SwaySession() {
+    ~WaylandSession() {
         process_.reset();
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
     }
     bool IsReady() const { return !environment_.empty(); }
     const std::vector<std::string>& Environment() const { return environment_; }
+    // The user the desktop's programs run as (the portal answers no one else); empty for
+    // whoever runs the test.
+    const std::string& User() const { return user_; }
 
 private:
     fs::path folder_;
     std::unique_ptr<ChildProcess> process_;
     std::vector<std::string> environment_;
+    std::string user_;
 };
 
 // One "table read" line of the program's log: the hands, the count and the advice it showed.
@@ -89,46 +103,83 @@ bool Offers(const nlohmann::json& table, const char* button) {
     return std::find(buttons.begin(), buttons.end(), button) != buttons.end();
 }
 
+bool Has(const std::vector<std::string>& messages, const std::string& message) {
+    return std::find(messages.begin(), messages.end(), message) != messages.end();
+}
+
 class WaylandE2e : public ::testing::Test {
 protected:
-    void SetUp() override {
-        sway_ = std::make_unique<SwaySession>();
-        ASSERT_TRUE(sway_->IsReady()) << "no headless sway desktop";
-        folder_ = fs::temp_directory_path() / ("tabrovo-wayland-" + std::to_string(getpid()));
-        fs::create_directories(folder_);
-        fs::copy_file(TABROVO_PROGRAM, folder_ / "tabrovo", fs::copy_options::overwrite_existing);
-        std::ofstream(folder_ / "Kessaly.ini") << "[OPTIONS]\nAlwaysHint=1\n";
-    }
     void TearDown() override {
         program_.reset();
         browser_.reset();
-        sway_.reset();
+        session_.reset();
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
     }
 
-    void StartProgram() {
-        std::vector<std::string> env = sway_->Environment();
-        env.push_back("QT_QPA_PLATFORM=wayland");
-        env.push_back("XDG_STATE_HOME=" + (folder_ / "state").string());
-        program_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{(folder_ / "tabrovo").string(), "--platform", "wayland"}, env);
+    void StartDesktop(const std::string& script, const std::string& lastLine) {
+        session_ = std::make_unique<WaylandSession>(script, lastLine);
+        ASSERT_TRUE(session_->IsReady()) << "no headless desktop from " << script;
+        // The program's folder, settings and log belong to the user it runs as.
+        folder_ = fs::temp_directory_path() / ("tabrovo-wayland-" + std::to_string(getpid()));
+        fs::create_directories(folder_ / "state");
+        fs::copy_file(TABROVO_PROGRAM, folder_ / "tabrovo", fs::copy_options::overwrite_existing);
+        std::ofstream(folder_ / "Kessaly.ini") << "[OPTIONS]\nAlwaysHint=1\n";
+        if (!session_->User().empty()) {
+            const passwd* user = getpwnam(session_->User().c_str());
+            ASSERT_NE(user, nullptr);
+            for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+                ASSERT_EQ(chown(entry.path().c_str(), user->pw_uid, user->pw_gid), 0);
+            }
+            ASSERT_EQ(chown(folder_.c_str(), user->pw_uid, user->pw_gid), 0);
+        }
     }
-    void OpenTable(const std::string& query) {
+    // Runs `command` as the desktop's user, in its environment and the program's folder's.
+    std::unique_ptr<ChildProcess> Run(std::vector<std::string> command) const {
+        if (!session_->User().empty()) {
+            const std::string user = session_->User();
+            command.insert(command.begin(),
+                           {"setpriv", "--reuid=" + user, "--regid=" + user, "--init-groups"});
+        }
+        std::vector<std::string> env = session_->Environment();
+        env.push_back("HOME=" + folder_.string());
+        env.push_back("XDG_STATE_HOME=" + (folder_ / "state").string());
+        env.push_back("QT_QPA_PLATFORM=wayland");
+        return std::make_unique<ChildProcess>(command, env);
+    }
+    void StartProgram() {
+        program_ = Run({(folder_ / "tabrovo").string(), "--platform", "wayland"});
+    }
+    // Answers the portal's screen-share dialog as a user does: Share, or Cancel.
+    bool AnswerDialog(bool allow) const {
+        // Its reasons, on standard error, go into a failure's message.
+        std::vector<std::string> command = {"bash", "-c", "exec \"$0\" \"$@\" 2>&1",
+                                            ProjectRoot() + "/tests/wayland/portal-consent"};
+        if (!allow) {
+            command.push_back("--refuse");
+        }
+        std::vector<std::string> env = session_->Environment();
+        env.push_back("SESSION_USER=" + session_->User());
+        std::string output;
+        const int status = RunCommand(command, env, &output);
+        if (status != 0) {
+            ADD_FAILURE() << "portal-consent: " << output;
+        }
+        return status == 0;
+    }
+    // The page in Chromium; `size` holds the page with the frame the desktop draws.
+    void OpenTable(const std::string& query, const std::string& size) {
         const std::size_t layouts = server_.Events("layout").size();
         browser_ = std::make_unique<ChildProcess>(
             std::vector<std::string>{ProjectRoot() + "/practice-table/open", "--wayland", "--url",
-                                     server_.Url(), "--query", query},
-            sway_->Environment());
+                                     server_.Url(), "--query", query, "--size", size},
+            session_->Environment());
         ASSERT_TRUE(WaitFor([&] { return server_.Events("layout").size() > layouts; }, 40s, 200ms));
     }
     std::vector<std::string> LogMessages() const {
         return ProgramLogMessages((folder_ / "state").string());
     }
-    bool Logged(const std::string& message) const {
-        const auto messages = LogMessages();
-        return std::find(messages.begin(), messages.end(), message) != messages.end();
-    }
+    bool Logged(const std::string& message) const { return Has(LogMessages(), message); }
     std::vector<Reading> Readings() const {
         std::vector<Reading> readings;
         const std::regex line(
@@ -142,86 +193,158 @@ protected:
         return readings;
     }
 
-    std::unique_ptr<SwaySession> sway_;
+    // The page plays one game by itself, a press every 2.5 s, so that the program, reading
+    // every 0.9 s, sees every table it deals. Every table at which the player was to play was
+    // read with its cards and advised as the strategy plays it; the count shown is the Hi-Lo
+    // count of the tables read, in the order they were read; nothing was pressed but by the
+    // page's own script.
+    void PlayAGameAndJudgeTheReadings(const std::string& size) {
+        OpenTable("seed=11&rounds=5&speed=0&script=auto&step=2500&games=1", size);
+        EXPECT_TRUE(WaitFor([&] { return Logged("status: Monitoring game"); }, 20s, 200ms));
+        ASSERT_TRUE(WaitFor([&] { return !server_.Events("game").empty(); }, 240s, 500ms))
+            << "the page did not finish its game";
+
+        const auto readings = Readings();
+        const auto events = server_.Events();
+        int judged = 0;
+        bool splitThisRound = false;
+        for (const auto& event : events) {
+            if (event["ev"] == "press" && event["control"] == "deal") {
+                splitThisRound = false;
+            }
+            if (event["ev"] == "press" && event["control"] == "split") {
+                splitThisRound = true;
+            }
+            if (event["ev"] != "table" || !Offers(event, "hit")) {
+                continue;
+            }
+            const std::string dealer = Joined(event["dealer"]);
+            const std::string player = Joined(event["player"]);
+            const auto read = std::find_if(readings.begin(), readings.end(), [&](const Reading& r) {
+                return r.dealer == dealer && r.player == player;
+            });
+            if (read == readings.end()) {
+                ADD_FAILURE() << "never read: dealer [" << dealer << "] player [" << player << "]";
+                continue;
+            }
+            ++judged;
+            const Play play =
+                DecideOffered(Hand(event["player"]), Hand(event["dealer"]), 0, {},
+                              Offers(event, "split") && !splitThisRound, Offers(event, "double"));
+            static const std::map<Play, std::string> controls = {{Play::Hit, "hit"},
+                                                                 {Play::Stand, "stand"},
+                                                                 {Play::DoubleDown, "double"},
+                                                                 {Play::Split, "split"}};
+            EXPECT_EQ(read->advice, controls.at(play))
+                << "dealer [" << dealer << "] player [" << player << "]";
+        }
+        EXPECT_GE(judged, 3) << "too few dealt tables to judge";
+        RecordProperty("tables judged", judged);
+
+        CardCount count;
+        for (const Reading& reading : readings) {
+            const auto table = std::find_if(events.begin(), events.end(), [&](const auto& event) {
+                return event["ev"] == "table" && Joined(event["dealer"]) == reading.dealer &&
+                       Joined(event["player"]) == reading.player;
+            });
+            ASSERT_NE(table, events.end())
+                << "read a table the page never showed: dealer [" << reading.dealer << "] player ["
+                << reading.player << "]";
+            count.RecordReading(Hand((*table)["player"]), Hand((*table)["dealer"]),
+                                Offers(*table, "deal") ? DealButton::Visible : DealButton::Hidden);
+            EXPECT_EQ(reading.count, count.RunningCount())
+                << "dealer [" << reading.dealer << "] player [" << reading.player << "]";
+        }
+        for (const auto& press : server_.Events("press")) {
+            EXPECT_FALSE(press["control"].is_null()) << press.dump();
+        }
+        for (const std::string& message : LogMessages()) {
+            EXPECT_NE(message.rfind("click ", 0), 0u) << "the program pressed: " << message;
+        }
+    }
+
+    std::unique_ptr<WaylandSession> session_;
     PracticeTableServer server_;
     fs::path folder_;
     std::unique_ptr<ChildProcess> browser_;
     std::unique_ptr<ChildProcess> program_;
 };
 
-TEST_F(WaylandE2e, ReadsEveryDealtTableAndAdvisesAsTheStrategyWithTheCount) {
+TEST_F(WaylandE2e, OnSwayTheScreenCopyShowsEveryTableAndTheAdviceIsTheStrategys) {
+    StartDesktop("sway-session", "SWAY_PID");
     StartProgram();
     ASSERT_TRUE(WaitFor([&] { return Logged("the screen is read through the wlr-screencopy"); },
                         20s, 100ms))
         << "the program did not take the compositor's screen copy";
-    // The page plays one game by itself, a press every 2.5 s: the program, reading every
-    // 0.9 s, sees every table it deals.
-    OpenTable("seed=11&rounds=5&speed=0&script=auto&step=2500&games=1");
-    EXPECT_TRUE(WaitFor([&] { return Logged("status: Monitoring game"); }, 20s, 200ms));
-    ASSERT_TRUE(WaitFor([&] { return !server_.Events("game").empty(); }, 240s, 500ms))
-        << "the page did not finish its game";
+    // sway draws no frame around the page's window.
+    PlayAGameAndJudgeTheReadings("760,520");
+}
 
-    // Every table at which the player was to play was read with its cards, and advised as
-    // the strategy plays it.
-    const auto readings = Readings();
-    const auto events = server_.Events();
-    int judged = 0;
-    bool splitThisRound = false;
-    for (const auto& event : events) {
-        if (event["ev"] == "press" && event["control"] == "deal") {
-            splitThisRound = false;
-        }
-        if (event["ev"] == "press" && event["control"] == "split") {
-            splitThisRound = true;
-        }
-        if (event["ev"] != "table" || !Offers(event, "hit")) {
-            continue;
-        }
-        const std::string dealer = Joined(event["dealer"]);
-        const std::string player = Joined(event["player"]);
-        const auto read = std::find_if(readings.begin(), readings.end(), [&](const Reading& r) {
-            return r.dealer == dealer && r.player == player;
-        });
-        if (read == readings.end()) {
-            ADD_FAILURE() << "never read: dealer [" << dealer << "] player [" << player << "]";
-            continue;
-        }
-        ++judged;
-        const Play play =
-            DecideOffered(Hand(event["player"]), Hand(event["dealer"]), 0, {},
-                          Offers(event, "split") && !splitThisRound, Offers(event, "double"));
-        static const std::map<Play, std::string> controls = {{Play::Hit, "hit"},
-                                                             {Play::Stand, "stand"},
-                                                             {Play::DoubleDown, "double"},
-                                                             {Play::Split, "split"}};
-        EXPECT_EQ(read->advice, controls.at(play))
-            << "dealer [" << dealer << "] player [" << player << "]";
-    }
-    EXPECT_GE(judged, 3) << "too few dealt tables to judge";
-    RecordProperty("tables judged", judged);
-    RecordProperty("readings", static_cast<int>(readings.size()));
+TEST_F(WaylandE2e, OnGnomeThePortalAsksOnceAndTheScreenShowsEveryTable) {
+    StartDesktop("gnome-session", "SESSION_USER");
+    StartProgram();
+    ASSERT_TRUE(AnswerDialog(true)) << "no screen-share dialog to answer";
+    ASSERT_TRUE(WaitFor([&] { return Logged("PipeWire: first frame of the screen"); }, 20s, 100ms));
+    EXPECT_TRUE(Logged("the screen is read through the ScreenCast portal"));
+    // mutter draws the window's own title bar and shadow around the page.
+    PlayAGameAndJudgeTheReadings("780,565");
 
-    // The count shown is the Hi-Lo count of the tables read, in the order they were read.
-    CardCount count;
-    for (const Reading& reading : readings) {
-        const auto table = std::find_if(events.begin(), events.end(), [&](const auto& event) {
-            return event["ev"] == "table" && Joined(event["dealer"]) == reading.dealer &&
-                   Joined(event["player"]) == reading.player;
-        });
-        ASSERT_NE(table, events.end()) << "read a table the page never showed: dealer ["
-                                       << reading.dealer << "] player [" << reading.player << "]";
-        count.RecordReading(Hand((*table)["player"]), Hand((*table)["dealer"]),
-                            Offers(*table, "deal") ? DealButton::Visible : DealButton::Hidden);
-        EXPECT_EQ(reading.count, count.RunningCount())
-            << "dealer [" << reading.dealer << "] player [" << reading.player << "]";
+    // The token of this start lets the next one see the screen without a question: nobody
+    // answers a dialog now.
+    program_.reset();
+    std::ifstream ini(folder_ / "Kessaly.ini");
+    const std::string settings{std::istreambuf_iterator<char>(ini), {}};
+    EXPECT_NE(settings.find("RestoreToken="), std::string::npos) << settings;
+    const std::size_t before = LogMessages().size();
+    StartProgram();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const auto messages = LogMessages();
+            return messages.size() > before &&
+                   std::find(messages.begin() + static_cast<long>(before), messages.end(),
+                             "status: Monitoring game") != messages.end();
+        },
+        20s, 200ms))
+        << "the second start did not see the screen without asking";
+    EXPECT_TRUE(Logged("asking the desktop for its screen (with the token of the last start)"));
+}
+
+TEST_F(WaylandE2e, OnGnomeARefusalIsSaidAndAskingAgainSeesTheScreen) {
+    StartDesktop("gnome-session", "SESSION_USER");
+    // The program, refused, says so and goes on running.
+    StartProgram();
+    ASSERT_TRUE(AnswerDialog(false));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return Logged("the user did not allow the screen to be shared: Screencast canceled");
+        },
+        10s, 100ms));
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(program_->WaitExit(0ms)) << "the program ended on a refusal";
+    program_.reset();
+
+    // Asking again after a refusal brings the dialog back, and allowed, the frames.
+    fs::copy_file(TABROVO_PORTAL_CHECK, folder_ / "portal_check");
+    if (!session_->User().empty()) {
+        const passwd* user = getpwnam(session_->User().c_str());
+        ASSERT_EQ(chown((folder_ / "portal_check").c_str(), user->pw_uid, user->pw_gid), 0);
     }
-    // Nothing was pressed but what the page's own script pressed, all on its controls.
-    for (const auto& press : server_.Events("press")) {
-        EXPECT_FALSE(press["control"].is_null()) << press.dump();
+    auto check = Run({(folder_ / "portal_check").string()});
+    ASSERT_TRUE(AnswerDialog(false));
+    ASSERT_TRUE(AnswerDialog(true)) << "no dialog when asked again";
+    std::vector<std::string> lines;
+    for (std::string line = check->FirstLine(); !line.empty() && lines.size() < 4;) {
+        lines.push_back(line);
+        if (line == "frames arrive" || line == "frames none") {
+            break;
+        }
+        line = check->FirstLine();
     }
-    for (const std::string& message : LogMessages()) {
-        EXPECT_NE(message.rfind("click ", 0), 0u) << "the program pressed: " << message;
-    }
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "state refused");
+    EXPECT_EQ(lines[1].rfind("token ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2], "state granted");
+    EXPECT_EQ(lines.back(), "frames arrive");
 }
 
 } // namespace

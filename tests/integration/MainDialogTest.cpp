@@ -120,7 +120,7 @@ public:
 class FakeScreenAccess final : public ScreenAccess {
 public:
     ScreenAccessState AccessState() const override { return state; }
-    void AskAgain() override {
+    void Ask() override {
         ++asked;
         state = ScreenAccessState::Asking;
     }
@@ -792,6 +792,10 @@ TEST_F(MainDialogTest, WithoutLeaveToSeeTheScreenTheStatusSaysSoAndTheMenuAsksAg
     ShowScene("playing");
     QAction* askAgain = MenuAction(dialog, CommandId::kAskScreenAccess);
     ASSERT_NE(askAgain, nullptr);
+    // The first tick, with the window shown, asks the desktop.
+    EXPECT_EQ(access.asked, 0);
+    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    EXPECT_EQ(access.asked, 1);
     const struct {
         ScreenAccessState state;
         const char* status;
@@ -810,7 +814,7 @@ TEST_F(MainDialogTest, WithoutLeaveToSeeTheScreenTheStatusSaysSoAndTheMenuAsksAg
     // The command asks the desktop again, and says so at once.
     access.state = ScreenAccessState::Refused;
     askAgain->trigger();
-    EXPECT_EQ(access.asked, 1);
+    EXPECT_EQ(access.asked, 2);
     EXPECT_EQ(dialog.PanelText(0), "Asking to see the screen");
 
     // Allowed, the program reads the table as ever.

@@ -53,6 +53,9 @@ struct PortalScreenCast::Portal {
     XdpPortal* portal = nullptr;
     XdpSession* session = nullptr;
     gulong closedHandler = 0;
+    // Between the question and its answer: a session the portal closes meanwhile (the user
+    // said no) is answered by the start's own failure.
+    bool starting = false;
 
     ~Portal() {
         g_main_loop_unref(loop);
@@ -122,7 +125,6 @@ void PortalScreenCast::RunPortalThread() {
     // libportal answers on the context that is the thread's default when it is called.
     g_main_context_push_thread_default(portal_->context);
     portal_->portal = xdp_portal_new();
-    Start();
     g_main_loop_run(portal_->loop);
     StopStream();
     if (portal_->session != nullptr) {
@@ -140,6 +142,7 @@ void PortalScreenCast::RunPortalThread() {
 
 void PortalScreenCast::Start() {
     state_ = ScreenAccessState::Asking;
+    portal_->starting = true;
     LogInfo("asking the desktop for its screen",
             restoreToken_.empty() ? "" : " (with the token of the last start)");
     xdp_portal_create_screencast_session(
@@ -160,6 +163,8 @@ void PortalScreenCast::OnSessionCreated(void* result) {
     if (session == nullptr) {
         LogError("the desktop portal made no screen-cast session: ", error->message);
         g_error_free(error);
+        portal_->starting = false;
+        questionOpen_ = false;
         state_ = ScreenAccessState::Failed;
         return;
     }
@@ -180,6 +185,8 @@ void PortalScreenCast::OnSessionCreated(void* result) {
 void PortalScreenCast::OnStarted(void* result) {
     GError* error = nullptr;
     XdpSession* session = portal_->session;
+    portal_->starting = false;
+    questionOpen_ = false;
     if (!xdp_session_start_finish(session, static_cast<GAsyncResult*>(result), &error)) {
         const bool refused = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
         LogWarning(refused ? "the user did not allow the screen to be shared: "
@@ -232,6 +239,9 @@ void PortalScreenCast::OnStarted(void* result) {
 }
 
 void PortalScreenCast::OnClosed() {
+    if (portal_->starting) {
+        return;
+    }
     LogWarning("the desktop ended the screen sharing");
     StopStream();
     if (portal_->session != nullptr) {
@@ -242,9 +252,8 @@ void PortalScreenCast::OnClosed() {
     state_ = ScreenAccessState::Revoked;
 }
 
-void PortalScreenCast::AskAgain() {
-    const ScreenAccessState now = state_.load();
-    if (now == ScreenAccessState::Asking || now == ScreenAccessState::Granted) {
+void PortalScreenCast::Ask() {
+    if (state_.load() == ScreenAccessState::Granted || questionOpen_.exchange(true)) {
         return;
     }
     state_ = ScreenAccessState::Asking;

@@ -22,9 +22,9 @@ public:
     // next start passes it and is allowed without a question (a token serves once).
     using TokenKeeper = std::function<void(const std::string& token)>;
 
-    // Asks the portal for a monitor's stream; `restoreToken` is the token the last start
-    // left, empty the first time. Nothing, with the reason logged, when the session has no
-    // ScreenCast portal.
+    // A source for the portal's monitor stream, which Ask() asks for; `restoreToken` is the
+    // token the last start left, empty the first time. Nothing, with the reason logged, when
+    // the session has no ScreenCast portal.
     static std::unique_ptr<PortalScreenCast> Open(const std::string& restoreToken,
                                                   TokenKeeper keepToken);
     ~PortalScreenCast() override;
@@ -36,7 +36,7 @@ public:
     std::uint64_t FrameCount() const override { return frames_.load(); }
 
     ScreenAccessState AccessState() const override { return state_.load(); }
-    void AskAgain() override;
+    void Ask() override;
 
 private:
     struct Portal;
@@ -60,6 +60,8 @@ private:
     std::unique_ptr<Portal> portal_;
     std::unique_ptr<Stream> stream_;
     std::atomic<ScreenAccessState> state_{ScreenAccessState::Asking};
+    // Whether a question is on its way or open.
+    std::atomic<bool> questionOpen_{false};
     std::atomic<int> originX_{0};
     std::atomic<int> originY_{0};
     mutable std::mutex frameLock_;

@@ -1,0 +1,68 @@
+// Drives the desktop portal's screen sharing the way the program does, for the tests of a
+// user's refusal and of asking again: it asks, reports the answer, asks once more and
+// reports that, then the first frame. Each report is one line on standard output.
+//
+// usage: portal_check [TOKEN]   (run as the user whose session bus the portal is on)
+#include "base/Log.h"
+#include "platform/wayland/PortalScreenCast.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+using tabrovo::ScreenAccessState;
+
+const char* Name(ScreenAccessState state) {
+    switch (state) {
+    case ScreenAccessState::Asking:
+        return "asking";
+    case ScreenAccessState::Granted:
+        return "granted";
+    case ScreenAccessState::Refused:
+        return "refused";
+    case ScreenAccessState::Revoked:
+        return "revoked";
+    case ScreenAccessState::Failed:
+        return "failed";
+    }
+    return "?";
+}
+
+// Waits up to a minute for the portal to answer; the state it answered with.
+ScreenAccessState Answer(const tabrovo::PortalScreenCast& portal) {
+    for (int i = 0; i < 600 && portal.AccessState() == ScreenAccessState::Asking; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return portal.AccessState();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    auto portal =
+        tabrovo::PortalScreenCast::Open(argc > 1 ? argv[1] : "", [](const std::string& token) {
+            std::printf("token %s\n", token.c_str());
+            std::fflush(stdout);
+        });
+    if (!portal) {
+        std::puts("no portal");
+        return 1;
+    }
+    portal->Ask();
+    for (int round = 0; round < 2; ++round) {
+        const ScreenAccessState state = Answer(*portal);
+        std::printf("state %s\n", Name(state));
+        std::fflush(stdout);
+        if (state == ScreenAccessState::Granted) {
+            for (int i = 0; i < 100 && portal->FrameCount() == 0; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            std::printf("frames %s\n", portal->FrameCount() > 0 ? "arrive" : "none");
+            return 0;
+        }
+        portal->Ask();
+    }
+    return 0;
+}
