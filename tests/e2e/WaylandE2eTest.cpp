@@ -68,9 +68,9 @@ public:
     }
     bool IsReady() const { return !environment_.empty(); }
     const std::vector<std::string>& Environment() const { return environment_; }
-    // The user the desktop's programs run as (the portal answers no one else); empty for
-    // whoever runs the test.
-    const std::string& User() const { return user_; }
+    // The user the desktop's programs run as (the portal answers no one else), when the
+    // test runs as root and the desktop as another user; empty when they are the test's own.
+    std::string User() const { return geteuid() == 0 ? user_ : std::string(); }
 
 private:
     fs::path folder_;
