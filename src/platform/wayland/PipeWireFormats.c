@@ -5,9 +5,11 @@
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
-const struct spa_pod* TabrovoVideoFormats(struct spa_pod_builder* builder) {
+const struct spa_pod* TabrovoVideoFormats(void* storage, unsigned size) {
+    struct spa_pod_builder builder;
+    spa_pod_builder_init(&builder, storage, size);
     return spa_pod_builder_add_object(
-        builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType,
+        &builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType,
         SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype,
         SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
         SPA_POD_CHOICE_ENUM_Id(5, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx,
@@ -21,9 +23,11 @@ const struct spa_pod* TabrovoVideoFormats(struct spa_pod_builder* builder) {
                                       &SPA_FRACTION(240, 1)));
 }
 
-const struct spa_pod* TabrovoMappableBuffers(struct spa_pod_builder* builder, int count) {
+const struct spa_pod* TabrovoMappableBuffers(void* storage, unsigned size, int count) {
+    struct spa_pod_builder builder;
+    spa_pod_builder_init(&builder, storage, size);
     return spa_pod_builder_add_object(
-        builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
+        &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
         SPA_POD_CHOICE_RANGE_Int(count + 1, count, 16), SPA_PARAM_BUFFERS_dataType,
         SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd)));
 }

@@ -321,8 +321,7 @@ void PortalScreenCast::StartStream(int fd, std::uint32_t node) {
                                             "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr));
         pw_stream_add_listener(stream->stream, &stream->listener, &kEvents, this);
         std::uint8_t storage[1024];
-        spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage, sizeof storage);
-        const spa_pod* formats[] = {TabrovoVideoFormats(&builder)};
+        const spa_pod* formats[] = {TabrovoVideoFormats(storage, sizeof storage)};
         if (pw_stream_connect(stream->stream, PW_DIRECTION_INPUT, node,
                               static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT |
                                                            PW_STREAM_FLAG_MAP_BUFFERS),
@@ -382,8 +381,7 @@ void PortalScreenCast::OnStreamFormat(const void* param) {
     LogInfo("PipeWire: the screen's stream is ", width, " x ", height, ", ",
             redFirst ? "red" : "blue", " first");
     std::uint8_t storage[512];
-    spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage, sizeof storage);
-    const spa_pod* buffers[] = {TabrovoMappableBuffers(&builder, kStreamBuffers)};
+    const spa_pod* buffers[] = {TabrovoMappableBuffers(storage, sizeof storage, kStreamBuffers)};
     pw_stream_update_params(stream_->stream, buffers, 1);
 }
 
