@@ -2,6 +2,7 @@
 
 #include "ProgramBitmaps.h"
 #include "app/CKessalyDlg.h"
+#include "app/CommandLine.h"
 #include "app/DesktopChoice.h"
 #include "app/QtSoundPlayer.h"
 #include "base/FileLog.h"
@@ -14,6 +15,7 @@
 #include "ui/StatusBarTicker.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,19 +52,16 @@ std::string Environment(const char* name) {
 } // namespace
 
 int CKessalyApp::Run(int argc, char** argv) {
-    // --verbose copies the log to the terminal as well; --platform x11|wayland overrides
-    // the session's kind.
-    bool verbose = false;
-    std::string forced;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--verbose") == 0) {
-            verbose = true;
-        } else if (std::strcmp(argv[i], "--platform") == 0 && i + 1 < argc) {
-            forced = argv[++i];
-        } else if (std::strncmp(argv[i], "--platform=", 11) == 0) {
-            forced = argv[i] + 11;
-        }
+    const CommandLine line = ParseCommandLine({argv + std::min(argc, 1), argv + argc});
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "tabrovo: %s (see 'tabrovo --help')\n", line.error.c_str());
+        return 2;
     }
+    if (line.help || line.version) {
+        std::fputs((line.help ? UsageText() : VersionText(TABROVO_VERSION)).c_str(), stdout);
+        return 0;
+    }
+    const bool verbose = line.verbose;
     FileLog log(DefaultLogPath(), verbose ? LogEcho::StandardError : LogEcho::Off);
     const ScopedLogSink logSink(log);
     const auto fail = [verbose](const std::string& message) {
@@ -73,13 +72,8 @@ int CKessalyApp::Run(int argc, char** argv) {
         return 1;
     };
 
-    const DesktopKind kind = ChooseDesktop(forced, Environment("XDG_SESSION_TYPE"),
+    const DesktopKind kind = ChooseDesktop(line.platform, Environment("XDG_SESSION_TYPE"),
                                            Environment("WAYLAND_DISPLAY"), Environment("DISPLAY"));
-    if (kind == DesktopKind::Unknown) {
-        std::fprintf(stderr, "tabrovo: --platform takes x11 or wayland, not \"%s\"\n",
-                     forced.c_str());
-        return 2;
-    }
     const std::string iniPath = IniPath();
     SeedSettingsFile(iniPath);
 

@@ -12,19 +12,30 @@ constexpr int kExitOk = 0;
 constexpr int kExitBadInput = 2;
 
 constexpr std::string_view kUsage =
-    "usage:\n"
-    "  tabrovo-strategy decide --player CARDS --dealer CARDS [--count N] [--card-count]\n"
-    "                          [--split-aa-only] [--buy-insurance]\n"
+    "Usage: tabrovo-strategy COMMAND [OPTION]...\n"
+    "Answers the questions Tabrovo asks itself: the play for a hand, whether to buy\n"
+    "insurance, and the bet the card count calls for.\n"
+    "\n"
+    "Commands:\n"
+    "  decide --player CARDS --dealer CARDS [--count N] [--card-count]\n"
+    "         [--split-aa-only] [--buy-insurance]\n"
     "      prints: <play H|S|D|P> <insurance 0|1> <count bet level 0..2>\n"
-    "  tabrovo-strategy batch\n"
+    "  batch\n"
     "      reads lines PLAYER|DEALER|COUNT|FLAGS from standard input (FLAGS: any of\n"
     "      c = card count, a = split AA only, i = buy insurance, or -) and answers each\n"
     "      in the decide format; a malformed line is answered with \"error: <reason>\"\n"
-    "  tabrovo-strategy chart [--count N] [--card-count] [--split-aa-only]\n"
+    "  chart [--count N] [--card-count] [--split-aa-only]\n"
     "      prints the hard, soft and pair tables as the decision plays them\n"
     "\n"
+    "  -h, --help     display this help and exit\n"
+    "      --version  output version information and exit\n"
+    "\n"
     "CARDS is a comma list, left card first: 2..10, J, Q, K, A, and ? for a face-down\n"
-    "card; an empty list means no card.\n";
+    "card; an empty list means no card.\n"
+    "\n"
+    "Exit status:\n"
+    " 0  on success,\n"
+    " 2  on bad input (an unknown command or option, a bad card, count or hand).\n";
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
@@ -423,8 +434,7 @@ void RunBatch(std::istream& in, std::ostream& out) {
 int RunTool(std::span<const std::string_view> args, std::istream& in, std::ostream& out,
             std::ostream& err) {
     if (args.empty()) {
-        err << kUsage;
-        return kExitBadInput;
+        return Fail(err, "missing command (see 'tabrovo-strategy --help')");
     }
     const std::string_view command = args.front();
     const auto rest = args.subspan(1);
@@ -445,7 +455,12 @@ int RunTool(std::span<const std::string_view> args, std::istream& in, std::ostre
         out << kUsage;
         return kExitOk;
     }
-    return Fail(err, "unknown command '" + std::string(command) + "'\n" + std::string(kUsage));
+    if (command == "--version") {
+        out << "tabrovo-strategy " << TABROVO_VERSION << "\n";
+        return kExitOk;
+    }
+    return Fail(err,
+                "unknown command '" + std::string(command) + "' (see 'tabrovo-strategy --help')");
 }
 
 } // namespace tabrovo::tool

@@ -1,5 +1,6 @@
 #include "StrategyTool.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -121,8 +122,8 @@ TEST(RunToolTest, DecidePrintsPlayInsuranceAndBetLevel) {
 
 TEST(RunToolTest, BadInputExitsWithTwoAndAReason) {
     const std::pair<std::vector<std::string_view>, std::string> cases[] = {
-        {{}, "usage"},
-        {{"shuffle"}, "unknown command"},
+        {{}, "missing command (see 'tabrovo-strategy --help')"},
+        {{"shuffle"}, "unknown command 'shuffle' (see 'tabrovo-strategy --help')"},
         {{"decide", "--player", "8,X", "--dealer", "10"}, "unknown rank 'X'"},
         {{"decide", "--player", "8,8", "--dealer"}, "missing value for --dealer"},
         {{"decide", "--player", "8,8"}, "missing --dealer"},
@@ -139,7 +140,20 @@ TEST(RunToolTest, BadInputExitsWithTwoAndAReason) {
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_TRUE(result.out.empty());
         EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
+        // One line, as a GNU program says what is wrong.
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
+}
+
+TEST(RunToolTest, HelpAndVersionGoToStandardOutput) {
+    const RunResult help = RunCommand({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: tabrovo-strategy COMMAND [OPTION]...\n", 0), 0u);
+    EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
+    const RunResult version = RunCommand({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "tabrovo-strategy " TABROVO_VERSION "\n");
+    EXPECT_TRUE(help.err.empty() && version.err.empty());
 }
 
 // The chart line of one row label, e.g. "16" or "A,7 (18)".

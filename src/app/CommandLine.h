@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tabrovo {
+
+// What the program's command line asks for.
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    bool verbose = false;
+    // "x11", "wayland", or empty for the session's own desktop.
+    std::string platform;
+    // Why the command line cannot be followed, in one line; empty when it can.
+    std::string error;
+};
+
+// Reads the arguments after the program's name.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The text of --help and of --version.
+std::string UsageText();
+std::string VersionText(const std::string& version);
+
+} // namespace tabrovo

@@ -1,0 +1,61 @@
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace tabrovo {
+namespace {
+
+TEST(CommandLineTest, OptionsAndTheirErrors) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool help, version, verbose;
+        std::string platform, error;
+    } cases[] = {
+        {{}, false, false, false, "", ""},
+        {{"--help"}, true, false, false, "", ""},
+        {{"-h"}, true, false, false, "", ""},
+        {{"--version"}, false, true, false, "", ""},
+        {{"--verbose", "--platform", "wayland"}, false, false, true, "wayland", ""},
+        {{"--platform=x11"}, false, false, false, "x11", ""},
+        {{"--platform"},
+         false,
+         false,
+         false,
+         "",
+         "option '--platform' needs a value: x11 or wayland"},
+        {{"--platform=mir"},
+         false,
+         false,
+         false,
+         "mir",
+         "--platform takes x11 or wayland, not 'mir'"},
+        {{"--platform="}, false, false, false, "", "--platform takes x11 or wayland, not ''"},
+        {{"--colour"}, false, false, false, "", "unknown option '--colour'"},
+        // Qt's own options are not the program's.
+        {{"-style", "fusion"}, false, false, false, "", "unknown option '-style'"},
+        {{"game.ini"}, false, false, false, "", "unexpected argument 'game.ini'"},
+        // The first error is the one said.
+        {{"--nope", "--platform"}, false, false, false, "", "unknown option '--nope'"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = ParseCommandLine(c.arguments);
+        const std::string shown = c.arguments.empty() ? "(none)" : c.arguments.front();
+        EXPECT_EQ(line.help, c.help) << shown;
+        EXPECT_EQ(line.version, c.version) << shown;
+        EXPECT_EQ(line.verbose, c.verbose) << shown;
+        EXPECT_EQ(line.platform, c.platform) << shown;
+        EXPECT_EQ(line.error, c.error) << shown;
+    }
+}
+
+TEST(CommandLineTest, HelpAndVersionTexts) {
+    const std::string usage = UsageText();
+    EXPECT_EQ(usage.rfind("Usage: tabrovo [OPTION]...\n", 0), 0u);
+    for (const char* option : {"--platform", "--verbose", "--help", "--version", "Exit status"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+    EXPECT_EQ(VersionText("1.2.3").rfind("tabrovo 1.2.3\n", 0), 0u);
+}
+
+} // namespace
+} // namespace tabrovo
