@@ -40,6 +40,15 @@ GVariant* ScreenCastProperty(GDBusConnection* bus, const char* name) {
     return value;
 }
 
+// Runs `call` on the portal's thread, from its loop: never on the calling thread, even before
+// the loop has started.
+void RunOnLoop(GMainContext* context, GSourceFunc call, gpointer data) {
+    GSource* source = g_idle_source_new();
+    g_source_set_callback(source, call, data, nullptr);
+    g_source_attach(source, context);
+    g_source_unref(source);
+}
+
 void InitPipeWire() {
     static std::once_flag once;
     std::call_once(once, [] { pw_init(nullptr, nullptr); });
@@ -117,7 +126,13 @@ PortalScreenCast::PortalScreenCast(std::string restoreToken, TokenKeeper keepTok
 }
 
 PortalScreenCast::~PortalScreenCast() {
-    g_main_loop_quit(portal_->loop);
+    RunOnLoop(
+        portal_->context,
+        [](gpointer loop) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(loop));
+            return G_SOURCE_REMOVE;
+        },
+        portal_->loop);
     portalThread_.join();
 }
 
@@ -257,7 +272,7 @@ void PortalScreenCast::Ask() {
         return;
     }
     state_ = ScreenAccessState::Asking;
-    g_main_context_invoke(
+    RunOnLoop(
         portal_->context,
         [](gpointer self) -> gboolean {
             static_cast<PortalScreenCast*>(self)->Start();
@@ -296,6 +311,10 @@ void PortalScreenCast::StartStream(int fd, std::uint32_t node) {
         };
         events.process = [](void* self) {
             static_cast<PortalScreenCast*>(self)->OnStreamProcess();
+        };
+        // A new format takes the stream's buffers away, the held one among them.
+        events.remove_buffer = [](void* self, pw_buffer* buffer) {
+            static_cast<PortalScreenCast*>(self)->OnBufferRemoved(buffer);
         };
         return events;
     }();
@@ -422,6 +441,13 @@ void PortalScreenCast::OnStreamProcess() {
     }
     if (frames_.fetch_add(1) == 0) {
         LogInfo("PipeWire: first frame of the screen");
+    }
+}
+
+void PortalScreenCast::OnBufferRemoved(void* buffer) {
+    const std::lock_guard guard(frameLock_);
+    if (stream_ != nullptr && stream_->newest == buffer) {
+        stream_->newest = nullptr;
     }
 }
 

@@ -52,6 +52,7 @@ private:
     void StopStream();
     void OnStreamFormat(const void* param);
     void OnStreamProcess();
+    void OnBufferRemoved(void* buffer);
     void OnStreamFailed(const char* error);
 
     std::string restoreToken_;
