@@ -85,17 +85,20 @@ bool Scan(const Bitmap& picture, const std::vector<TemplatePixel>& pixels, int t
     const int width = picture.Width();
     const std::uint32_t* data = picture.Data();
     const TemplatePixel first = pixels.front();
+    // Where the template's first pixel matches along a row is asked of the whole row at once
+    // (vector instructions), and memchr finds the few places where it does.
+    const int positions = width - templateWidth + 1;
+    std::vector<std::uint8_t> hits(static_cast<std::size_t>(positions));
     for (int py = 0; py + templateHeight <= picture.Height(); ++py) {
         const std::uint32_t* rowStart = data + static_cast<std::ptrdiff_t>(py) * width;
-        for (int px = 0; px + templateWidth <= width; ++px) {
+        MatchRun(rowStart + first.offset, positions, first.colour, kExact ? 0 : tolerance,
+                 hits.data());
+        const std::uint8_t* at = hits.data();
+        const std::uint8_t* const end = at + positions;
+        while ((at = static_cast<const std::uint8_t*>(
+                    std::memchr(at, 1, static_cast<std::size_t>(end - at)))) != nullptr) {
+            const int px = static_cast<int>(at - hits.data());
             const std::uint32_t* base = rowStart + px;
-            if constexpr (kExact) {
-                if (((base[first.offset] ^ first.colour) & 0x00FFFFFFu) != 0) {
-                    continue;
-                }
-            } else if (!ChannelsMatch(base[first.offset], first.colour, tolerance)) {
-                continue;
-            }
             bool all = true;
             for (std::size_t k = 1; k < pixels.size(); ++k) {
                 if (!ChannelsMatch(base[pixels[k].offset], pixels[k].colour,
@@ -108,6 +111,7 @@ bool Scan(const Bitmap& picture, const std::vector<TemplatePixel>& pixels, int t
                 out = {px + templateWidth / 2, py + templateHeight / 2};
                 return true;
             }
+            ++at;
         }
     }
     return false;
