@@ -655,6 +655,18 @@ TEST_F(ProgramE2e, OptionsChangedMidRunTakeEffect) {
                 return true;
             }
             click({dialog.x + 414, dialog.y + 346}); // Cancel
+            // A press the program's own pointer moves took away leaves the dialog open with
+            // this attempt's changes; the next attempt starts from a closed one.
+            const auto open = [&] {
+                std::string still;
+                RunCommand({"xdotool", "search", "--name", "^Program Options$"}, Display(), &still);
+                return !still.empty();
+            };
+            if (!WaitFor([&] { return !open(); }, 2s, 100ms)) {
+                RunCommand({"xdotool", "key", "--window", id.substr(0, id.find('\n')), "Escape"},
+                           Display());
+                WaitFor([&] { return !open(); }, 2s, 100ms);
+            }
         }
         return false;
     };
