@@ -14,6 +14,10 @@ session_cleanup() {
 }
 trap session_cleanup EXIT
 
+# The user and system time process $1 has used so far, in clock ticks (getconf CLK_TCK a
+# second): how the soak and the CPU measurements take a process's CPU use.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
 # Waits up to $1 seconds for the command after it to succeed.
 wait_for() {
     local seconds=$1

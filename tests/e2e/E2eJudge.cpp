@@ -7,8 +7,6 @@
 
 namespace tabrovo::e2e {
 
-namespace {
-
 const char* PlayControl(Play play) {
     switch (play) {
     case Play::Hit:
@@ -24,7 +22,10 @@ const char* PlayControl(Play play) {
     }
 }
 
-} // namespace
+bool Offers(const nlohmann::json& table, const char* button) {
+    const auto& buttons = table["buttons"];
+    return std::find(buttons.begin(), buttons.end(), button) != buttons.end();
+}
 
 CardSet Hand(const nlohmann::json& names) {
     static const std::map<std::string, int> ranks = {
@@ -69,12 +70,9 @@ PlayJudgement JudgePlays(const std::vector<nlohmann::json>& events, std::size_t 
         ++judgement.plays;
         // A play whose button is not offered is made by the totals: a pair as any hand (one
         // split a round, and none without the tokens for it), a double as a hit.
-        const auto offered = [&](const char* button) {
-            const auto& buttons = table["buttons"];
-            return std::find(buttons.begin(), buttons.end(), button) != buttons.end();
-        };
-        const Play play = DecideOffered(Hand(table["player"]), Hand(table["dealer"]), 0, {},
-                                        offered("split") && !splitThisRound, offered("double"));
+        const Play play =
+            DecideOffered(Hand(table["player"]), Hand(table["dealer"]), 0, {},
+                          Offers(table, "split") && !splitThisRound, Offers(table, "double"));
         splitThisRound = splitThisRound || control == "split";
         if (control != PlayControl(play)) {
             judgement.wrong.push_back(control + " on " + table.dump());
@@ -115,10 +113,8 @@ BetJudgement JudgeCountedBets(const std::vector<nlohmann::json>& events, std::si
             if (AnsweredAsSpecialScreen(events, i)) {
                 continue;
             }
-            const auto& buttons = event["buttons"];
-            const bool deal = std::find(buttons.begin(), buttons.end(), "deal") != buttons.end();
             count.RecordReading(Hand(event["player"]), Hand(event["dealer"]),
-                                deal ? DealButton::Visible : DealButton::Hidden);
+                                Offers(event, "deal") ? DealButton::Visible : DealButton::Hidden);
         } else if (event["ev"] == "press" && event["control"].is_string()) {
             const std::string control = event["control"].get<std::string>();
             if (control == "autodeal") {

@@ -13,6 +13,12 @@ namespace tabrovo::e2e {
 // matter to the strategy and are left as clubs.
 CardSet Hand(const nlohmann::json& names);
 
+// The page's control that makes the play ("hit", "stand", "double", "split").
+const char* PlayControl(Play play);
+
+// Whether the table the page logged shows this button.
+bool Offers(const nlohmann::json& table, const char* button);
+
 // What the page's truth log says of the plays made on it.
 struct PlayJudgement {
     int plays = 0;

@@ -98,11 +98,6 @@ std::string Joined(const nlohmann::json& cards) {
     return text;
 }
 
-bool Offers(const nlohmann::json& table, const char* button) {
-    const auto& buttons = table["buttons"];
-    return std::find(buttons.begin(), buttons.end(), button) != buttons.end();
-}
-
 bool Has(const std::vector<std::string>& messages, const std::string& message) {
     return std::find(messages.begin(), messages.end(), message) != messages.end();
 }
@@ -231,11 +226,7 @@ protected:
             const Play play =
                 DecideOffered(Hand(event["player"]), Hand(event["dealer"]), 0, {},
                               Offers(event, "split") && !splitThisRound, Offers(event, "double"));
-            static const std::map<Play, std::string> controls = {{Play::Hit, "hit"},
-                                                                 {Play::Stand, "stand"},
-                                                                 {Play::DoubleDown, "double"},
-                                                                 {Play::Split, "split"}};
-            EXPECT_EQ(read->advice, controls.at(play))
+            EXPECT_EQ(read->advice, PlayControl(play))
                 << "dealer [" << dealer << "] player [" << player << "]";
         }
         EXPECT_GE(judged, 3) << "too few dealt tables to judge";

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace tabrovo {
 
@@ -36,6 +37,13 @@ public:
     virtual Point Origin() const = 0;
     // How many frames have arrived so far.
     virtual std::uint64_t FrameCount() const = 0;
+
+    // The newest frame's size; nothing before the first frame.
+    std::optional<Size> FrameSize() {
+        std::optional<Size> size;
+        ReadNewest([&](const FrameView& frame) { size = Size{frame.width, frame.height}; });
+        return size;
+    }
 };
 
 } // namespace tabrovo

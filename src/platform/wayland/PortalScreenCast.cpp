@@ -62,9 +62,6 @@ struct PortalScreenCast::Portal {
     XdpPortal* portal = nullptr;
     XdpSession* session = nullptr;
     gulong closedHandler = 0;
-    // Between the question and its answer: a session the portal closes meanwhile (the user
-    // said no) is answered by the start's own failure.
-    bool starting = false;
 
     ~Portal() {
         g_main_loop_unref(loop);
@@ -157,7 +154,6 @@ void PortalScreenCast::RunPortalThread() {
 
 void PortalScreenCast::Start() {
     state_ = ScreenAccessState::Asking;
-    portal_->starting = true;
     LogInfo("asking the desktop for its screen",
             restoreToken_.empty() ? "" : " (with the token of the last start)");
     xdp_portal_create_screencast_session(
@@ -178,7 +174,6 @@ void PortalScreenCast::OnSessionCreated(void* result) {
     if (session == nullptr) {
         LogError("the desktop portal made no screen-cast session: ", error->message);
         g_error_free(error);
-        portal_->starting = false;
         questionOpen_ = false;
         state_ = ScreenAccessState::Failed;
         return;
@@ -200,7 +195,6 @@ void PortalScreenCast::OnSessionCreated(void* result) {
 void PortalScreenCast::OnStarted(void* result) {
     GError* error = nullptr;
     XdpSession* session = portal_->session;
-    portal_->starting = false;
     questionOpen_ = false;
     if (!xdp_session_start_finish(session, static_cast<GAsyncResult*>(result), &error)) {
         const bool refused = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
@@ -254,7 +248,9 @@ void PortalScreenCast::OnStarted(void* result) {
 }
 
 void PortalScreenCast::OnClosed() {
-    if (portal_->starting) {
+    // Between the question and its answer, a session the portal closes (the user said no)
+    // is answered by the start's own failure.
+    if (questionOpen_.load()) {
         return;
     }
     LogWarning("the desktop ended the screen sharing");

@@ -25,12 +25,12 @@ std::optional<Rect> ScreenWindows::OuterRect(WindowHandle window) const {
     if (window != kScreen) {
         return std::nullopt;
     }
-    std::optional<Rect> rect;
+    const auto size = source_.FrameSize();
+    if (!size) {
+        return std::nullopt;
+    }
     const Point origin = source_.Origin();
-    source_.ReadNewest([&](const FrameView& frame) {
-        rect = Rect{origin.x, origin.y, origin.x + frame.width, origin.y + frame.height};
-    });
-    return rect;
+    return Rect{origin.x, origin.y, origin.x + size->width, origin.y + size->height};
 }
 
 WindowHandle ScreenWindows::WindowFromPoint(Point screenPoint) const {

@@ -24,9 +24,7 @@ void ViewOnlyInput::KeyEvent(Key, Press) {
 }
 
 Size ViewOnlyInput::ScreenSize() const {
-    Size size{0, 0};
-    source_.ReadNewest([&](const FrameView& frame) { size = {frame.width, frame.height}; });
-    return size;
+    return source_.FrameSize().value_or(Size{0, 0});
 }
 
 } // namespace tabrovo
