@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kSkinId = 577;
 constexpr const char* kAskScreenAccessText = "Ask to &see the screen again";
+constexpr const char* kStopTrayText = "&Stop Autoplay";
 constexpr int kIconId = 128;
 constexpr int kTrayIconId = MenuId::kTrayMenu;
 constexpr int kStartCommand = 1004;
@@ -61,6 +62,8 @@ std::string_view ReasonText(StopReason reason) {
         return "the play-time limit was reached";
     case StopReason::WorkerFailed:
         return "an error";
+    case StopReason::WindowPressed:
+        return "a press on the program's window";
     }
     return "unknown";
 }
@@ -161,6 +164,11 @@ CKessalyDlg::CKessalyDlg(const AppPlatform& platform, std::unique_ptr<SystemTray
         raise();
         activateWindow();
     };
+    // Where the program cannot see the user's mouse, a hold of its button cannot stop
+    // auto-play: any press on this window does (the program never presses on it itself).
+    if (!platform_.board.input.SeesUserButtons()) {
+        qApp->installEventFilter(this);
+    }
 }
 
 CKessalyDlg::~CKessalyDlg() {
@@ -219,6 +227,9 @@ bool CKessalyDlg::OnInitDialog() {
     tray_->Create(Text(StringId::kTrayTooltip), icon_, kTrayIconId);
     tray_->SetDefaultMenuItem(CommandId::kRestore, false);
     tray_->HideIcon();
+    if (!platform_.board.input.SeesUserButtons()) {
+        tray_->AddCommand(kStopTrayText, CommandId::kStopAutoPlay);
+    }
 
     ApplyOptions(true);
 
@@ -383,7 +394,14 @@ void CKessalyDlg::OnCommand(int id) {
         OnShowHint();
         return;
     case kPlayHintCommand:
-        OnPlayHint();
+        if (!WaitForControl(id)) {
+            OnPlayHint();
+        }
+        return;
+    case CommandId::kStopAutoPlay:
+        if (playing_) {
+            StopAutoPlay(StopReason::User);
+        }
         return;
     case kCollapseCommand:
         OnCollapseExpand();
@@ -460,6 +478,9 @@ QString CKessalyDlg::AccessText() const {
     if (platform_.access == nullptr) {
         return {};
     }
+    if (pendingCommand_ && platform_.access->ControlState() == ScreenAccessState::Asking) {
+        return QStringLiteral("Asking to use the mouse and keyboard");
+    }
     switch (platform_.access->AccessState()) {
     case ScreenAccessState::Granted:
         return {};
@@ -514,6 +535,7 @@ void CKessalyDlg::MonitorTick() {
         }
     }
     RefreshView();
+    RunPendingCommand();
 }
 
 void CKessalyDlg::ForegroundKeeper() {
@@ -587,9 +609,61 @@ void CKessalyDlg::AutoPlayClock() {
 void CKessalyDlg::OnStartStop() {
     if (playing_) {
         StopAutoPlay(StopReason::User);
-    } else {
+    } else if (!WaitForControl(kStartCommand)) {
         StartAutoPlay();
     }
+}
+
+bool CKessalyDlg::WaitForControl(int command) {
+    if (platform_.access == nullptr ||
+        platform_.access->ControlState() == ScreenAccessState::Granted) {
+        return false;
+    }
+    LogInfo("the desktop is asked for its mouse and keyboard before ",
+            command == kStartCommand ? "auto-play" : "Play Hint");
+    pendingCommand_ = command;
+    platform_.access->AskControl();
+    ShowStatus();
+    return true;
+}
+
+void CKessalyDlg::RunPendingCommand() {
+    if (!pendingCommand_) {
+        return;
+    }
+    switch (platform_.access->ControlState()) {
+    case ScreenAccessState::Asking:
+        return;
+    case ScreenAccessState::Granted:
+        // The screen's stream is the new session's now; the command waits for the game in it.
+        if (board_->gameWindow != kNoWindow) {
+            const int command = *pendingCommand_;
+            pendingCommand_.reset();
+            OnCommand(command);
+        }
+        return;
+    case ScreenAccessState::Refused:
+    case ScreenAccessState::Revoked:
+        notice_ = QStringLiteral("Mouse and keyboard not allowed");
+        break;
+    case ScreenAccessState::Failed:
+        notice_ = QStringLiteral("Mouse and keyboard not available");
+        break;
+    }
+    pendingCommand_.reset();
+    noticeUntilMs_ = platform_.board.clock.TickMs() + kNoticeMs;
+    ShowStatus();
+}
+
+bool CKessalyDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (playing_ && event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        StopAutoPlay(StopReason::WindowPressed);
+        board_->gameEnded = false;
+        // The press was the stop; it does not also press what it landed on.
+        return true;
+    }
+    return CSkinDialog::eventFilter(watched, event);
 }
 
 void CKessalyDlg::StartAutoPlay() {

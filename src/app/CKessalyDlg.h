@@ -41,7 +41,15 @@ struct AppPlatform {
 };
 
 // Why auto-play ended, as the log tells it.
-enum class StopReason { User, GameEnded, GameGone, MouseHeld, TimeLimit, WorkerFailed };
+enum class StopReason {
+    User,
+    GameEnded,
+    GameGone,
+    MouseHeld,
+    TimeLimit,
+    WorkerFailed,
+    WindowPressed
+};
 
 using BoardFactory = std::function<std::unique_ptr<CKessalyBoard>(const BoardPlatform&)>;
 
@@ -100,6 +108,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
 
 private:
@@ -114,6 +123,10 @@ private:
     void HintTimeout();
     void StartAutoPlay();
     void StopAutoPlay(StopReason reason);
+    // Where the desktop gives its mouse and keyboard only when asked: asks, keeps `command` to
+    // run once they are given, and says true; false when the command may run now.
+    bool WaitForControl(int command);
+    void RunPendingCommand();
     void SetStartFace(bool stop);
     void BuildMenuBar();
     void ShowStatus();
@@ -145,6 +158,8 @@ private:
     std::uint64_t noticeUntilMs_ = 0;
     // Whether the desktop has been asked for its screen (where it asks the user).
     bool screenAsked_ = false;
+    // A command waiting for the desktop's mouse and keyboard.
+    std::optional<int> pendingCommand_;
 };
 
 // The play-time limit of the PlayTime choice in seconds; nothing for no limit.

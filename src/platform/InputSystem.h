@@ -33,6 +33,9 @@ public:
     // Whether the desktop lets the program press anything at all; a desktop that only shows
     // its screen leaves the program to read and advise.
     virtual bool CanSendInput() const { return true; }
+    // Whether the user's pointer and buttons can be read (IsButtonHeld, PointerPosition): not
+    // on a desktop that keeps them from its clients.
+    virtual bool SeesUserButtons() const { return true; }
 };
 
 } // namespace tabrovo

@@ -2,17 +2,18 @@
 
 namespace tabrovo {
 
-// Where the program stands with a desktop that shows its screen only with the user's leave
-// (the desktop portal on Wayland).
+// Where the program stands with a desktop that shows its screen, or lets it press, only with
+// the user's leave (the desktop portal on Wayland).
 enum class ScreenAccessState {
     Asking,  // the program is about to ask, or the desktop is asking the user
-    Granted, // frames arrive
+    Granted, // frames arrive (or presses go through)
     Refused, // the user said no
     Revoked, // the user or the desktop ended the sharing later
-    Failed,  // the desktop could not share its screen
+    Failed,  // the desktop could not share its screen (or take presses)
 };
 
-// The user's leave to see the screen, for the status line and the command that asks again.
+// The user's leave to see the screen and to press on it, for the status line and the
+// commands that ask again.
 class ScreenAccess {
 public:
     virtual ~ScreenAccess() = default;
@@ -22,6 +23,13 @@ public:
     // to be seen beside the question, and again after a refusal or a revocation; nothing
     // while a question is open or the screen is shared.
     virtual void Ask() = 0;
+
+    // The leave to move the pointer and press keys, which such a desktop gives apart from the
+    // screen and only when the program first wants to play. Granted where the desktop asks
+    // nothing for it.
+    virtual ScreenAccessState ControlState() const { return ScreenAccessState::Granted; }
+    // Asks for that leave; nothing while a question is open or the leave is given.
+    virtual void AskControl() {}
 };
 
 } // namespace tabrovo

@@ -75,6 +75,10 @@ bool CSystemTray::SetDefaultMenuItem(int item, bool byPosition) {
     return !LoadMenu(id_).empty();
 }
 
+void CSystemTray::AddCommand(const QString& text, int command) {
+    added_.emplace_back(text, command);
+}
+
 std::unique_ptr<QMenu> CSystemTray::BuildMenu() const {
     const auto popups = LoadMenu(id_);
     if (popups.empty()) {
@@ -82,7 +86,15 @@ std::unique_ptr<QMenu> CSystemTray::BuildMenu() const {
     }
     auto menu = std::make_unique<QMenu>();
     menu->setObjectName(QStringLiteral("trayMenu"));
-    AddMenuEntries(*menu, popups.front().entries);
+    std::vector<MenuEntry> entries;
+    for (const auto& [text, command] : added_) {
+        entries.push_back({text, command});
+    }
+    if (!entries.empty()) {
+        entries.push_back({});
+    }
+    entries.insert(entries.end(), popups.front().entries.begin(), popups.front().entries.end());
+    AddMenuEntries(*menu, entries);
     const auto actions = menu->actions();
     for (int i = 0; i < actions.size(); ++i) {
         const bool chosen = byPosition_ ? i == defaultItem_ : CommandOf(actions[i]) == defaultItem_;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -30,6 +32,8 @@ public:
     virtual bool SetDefaultMenuItem(int item, bool byPosition) = 0;
     virtual bool Enabled() const = 0;
     virtual bool Hidden() const = 0;
+    // Puts a command of the program's own at the head of the tray menu.
+    virtual void AddCommand(const QString& text, int command) = 0;
 
     // Where the commands of the icon's menu and of its double click go.
     std::function<void(int command)> onCommand;
@@ -53,6 +57,7 @@ public:
     bool SetDefaultMenuItem(int item, bool byPosition) override;
     bool Enabled() const override { return enabled_; }
     bool Hidden() const override { return hidden_; }
+    void AddCommand(const QString& text, int command) override;
 
     // Reacts to a mouse notification of the icon with this id: the menu on a right-button
     // release, the default command on a double click. 0 when the notification is not for
@@ -75,6 +80,8 @@ private:
     bool hidden_ = false;
     int defaultItem_ = 0;
     bool byPosition_ = true;
+    // The program's own commands before the menu's entries.
+    std::vector<std::pair<QString, int>> added_;
 };
 
 } // namespace tabrovo

@@ -23,6 +23,7 @@ inline constexpr int kWebsite = 32839;
 inline constexpr int kInstructions = 32840;
 inline constexpr int kBugReport = 32842;
 inline constexpr int kAskScreenAccess = 32900;
+inline constexpr int kStopAutoPlay = 32901;
 inline constexpr int kFirstRoom = 50000;
 inline constexpr int kLastRoom = 52000;
 } // namespace CommandId

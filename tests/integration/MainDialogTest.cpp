@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QUrlQuery>
 #include <atomic>
 #include <chrono>
@@ -107,8 +108,12 @@ public:
     }
     bool Enabled() const override { return enabled; }
     bool Hidden() const override { return hidden; }
+    void AddCommand(const QString& text, int command) override {
+        added.emplace_back(text, command);
+    }
 
     QString tooltip;
+    std::vector<std::pair<QString, int>> added;
     int id = 0;
     bool enabled = false;
     bool hidden = false;
@@ -120,12 +125,25 @@ public:
 class FakeScreenAccess final : public ScreenAccess {
 public:
     ScreenAccessState AccessState() const override { return state; }
+    // As the portal does, nothing changes while the screen is shared.
     void Ask() override {
         ++asked;
-        state = ScreenAccessState::Asking;
+        if (state != ScreenAccessState::Granted) {
+            state = ScreenAccessState::Asking;
+        }
+    }
+    ScreenAccessState ControlState() const override { return control; }
+    // Nothing while a question is open or the leave is given.
+    void AskControl() override {
+        if (control != ScreenAccessState::Asking && control != ScreenAccessState::Granted) {
+            ++askedControl;
+            control = ScreenAccessState::Asking;
+        }
     }
     ScreenAccessState state = ScreenAccessState::Asking;
+    ScreenAccessState control = ScreenAccessState::Granted;
     int asked = 0;
+    int askedControl = 0;
 };
 
 // The action of the menu bar that sends this command, or null.
@@ -831,6 +849,90 @@ TEST_F(MainDialogTest, OnADesktopThatTakesNoInputOnlyShowHintIsOffered) {
     FindGame();
     EXPECT_EQ(dialog.PanelText(0), "Monitoring game");
     EXPECT_EQ(ButtonsEnabled(), (Enabled{false, true, false}));
+}
+
+TEST_F(MainDialogTest, WhereTheMouseIsGivenOnlyWhenAskedACommandAsksAndRunsOnceGiven) {
+    FakeScreenAccess access;
+    access.state = ScreenAccessState::Granted;
+    access_ = &access;
+    CKessalyDlg& dialog = Open();
+    ShowScene("playing");
+    FindGame();
+
+    // Refused, Play Hint is dropped and the status says why; a later leave plays nothing.
+    for (const auto& [answer, status] :
+         {std::pair{ScreenAccessState::Refused, "Mouse and keyboard not allowed"},
+          std::pair{ScreenAccessState::Failed, "Mouse and keyboard not available"}}) {
+        access.control = ScreenAccessState::Refused;
+        dialog.OnCommand(1012);
+        EXPECT_EQ(dialog.PanelText(0), "Asking to use the mouse and keyboard");
+        access.control = answer;
+        clock_.Advance(1000);
+        dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+        EXPECT_EQ(dialog.PanelText(0), status);
+    }
+    EXPECT_EQ(access.askedControl, 2);
+    access.control = ScreenAccessState::Granted;
+    clock_.Advance(1000);
+    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    EXPECT_TRUE(Clicks().empty());
+
+    // Given, Play Hint plays at once, asking nothing.
+    dialog.OnCommand(1012);
+    EXPECT_EQ(Clicks().size(), 1u);
+    EXPECT_EQ(access.askedControl, 2);
+
+    // Autoplay asks first and waits, saying so; given the mouse, it starts by itself.
+    access.control = ScreenAccessState::Refused;
+    dialog.OnCommand(1004);
+    EXPECT_EQ(access.askedControl, 3);
+    EXPECT_FALSE(dialog.Playing());
+    EXPECT_EQ(dialog.PanelText(0), "Asking to use the mouse and keyboard");
+    dialog.OnCommand(1004);
+    EXPECT_EQ(access.askedControl, 3) << "a second press while the question is open";
+    EXPECT_FALSE(dialog.Playing());
+    access.control = ScreenAccessState::Granted;
+    clock_.Advance(1000);
+    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    EXPECT_TRUE(dialog.Playing());
+}
+
+TEST_F(MainDialogTest, WhereTheUsersMouseIsHiddenAPressOnTheWindowOrTheTrayStopsAutoPlay) {
+    // Where the held button can be seen, nothing changes: no tray command, a press is a press.
+    CKessalyDlg& seeing = Open();
+    EXPECT_TRUE(tray_->added.empty());
+    ShowScene("playing");
+    FindGame();
+    StartPlaying();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(seeing.View(), &press);
+    EXPECT_TRUE(seeing.Playing());
+    dialog_.reset();
+
+    desktop_.HideUserButtons();
+    CKessalyDlg& dialog = Open();
+    ASSERT_EQ(tray_->added.size(), 1u);
+    EXPECT_EQ(tray_->added[0].first, "&Stop Autoplay");
+    FindGame();
+    // A press anywhere on the window stops, and does not also press what it lands on: a press
+    // on Stop does not start auto-play again.
+    for (QWidget* target : {static_cast<QWidget*>(dialog.View()), static_cast<QWidget*>(Start())}) {
+        StartPlaying();
+        QApplication::sendEvent(target, &press);
+        EXPECT_FALSE(dialog.Playing()) << target->objectName().toStdString();
+    }
+    StartPlaying();
+    tray_->onCommand(tray_->added[0].second);
+    EXPECT_FALSE(dialog.Playing());
+    // Not playing, the tray's command does nothing and a press is an ordinary one.
+    tray_->onCommand(tray_->added[0].second);
+    EXPECT_FALSE(dialog.Playing());
+    QApplication::sendEvent(Start(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Start(), &release);
+    EXPECT_TRUE(dialog.Playing()) << "a click on Start starts";
 }
 
 TEST_F(MainDialogTest, RoomsComeFromTheSettingsFileInItsOrder) {

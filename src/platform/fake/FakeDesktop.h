@@ -99,8 +99,11 @@ public:
     Size ScreenSize() const override { return screen_; }
     bool IsControlHeld() const override { return controlHeld_; }
     bool CanSendInput() const override { return sendsInput_; }
+    bool SeesUserButtons() const override { return seesButtons_; }
     // A desktop that shows its screen but takes no input from the program.
     void RefuseInput() { sendsInput_ = false; }
+    // A desktop that keeps the user's pointer and buttons from the program.
+    void HideUserButtons() { seesButtons_ = false; }
 
     // Clock
     std::uint64_t TickMs() const override { return now_; }
@@ -124,6 +127,7 @@ private:
     bool swapped_ = false;
     bool controlHeld_ = false;
     bool sendsInput_ = true;
+    bool seesButtons_ = true;
     int desktopScale_ = 100;
     std::uint64_t now_ = 1000000;
     std::vector<InputEvent> events_;

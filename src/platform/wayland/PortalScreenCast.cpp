@@ -17,20 +17,21 @@ namespace {
 constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kScreenCast = "org.freedesktop.portal.ScreenCast";
+constexpr const char* kRemoteDesktop = "org.freedesktop.portal.RemoteDesktop";
 // A portal started on demand by D-Bus may take a moment to answer its first call.
 constexpr int kProbeTimeoutMs = 10000;
 // Buffers the stream needs besides the one the program holds as the newest frame.
 constexpr int kStreamBuffers = 3;
 
-// One property of the ScreenCast portal, or nothing when there is no such portal.
-GVariant* ScreenCastProperty(GDBusConnection* bus, const char* name) {
+// One property of a portal, or nothing when there is no such portal.
+GVariant* PortalProperty(GDBusConnection* bus, const char* portal, const char* name) {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
         bus, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", kScreenCast, name), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
+        g_variant_new("(ss)", portal, name), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
         kProbeTimeoutMs, nullptr, &error);
     if (reply == nullptr) {
-        LogInfo("no ScreenCast portal: ", error->message);
+        LogInfo("no ", portal, " portal: ", error->message);
         g_error_free(error);
         return nullptr;
     }
@@ -62,6 +63,8 @@ struct PortalScreenCast::Portal {
     XdpPortal* portal = nullptr;
     XdpSession* session = nullptr;
     gulong closedHandler = 0;
+    // A remote-desktop session while its question is open.
+    XdpSession* controlSession = nullptr;
 
     ~Portal() {
         g_main_loop_unref(loop);
@@ -93,12 +96,12 @@ std::unique_ptr<PortalScreenCast> PortalScreenCast::Open(const std::string& rest
         g_error_free(error);
         return nullptr;
     }
-    GVariant* version = ScreenCastProperty(bus, "version");
+    GVariant* version = PortalProperty(bus, kScreenCast, "version");
     if (version == nullptr) {
         g_object_unref(bus);
         return nullptr;
     }
-    GVariant* cursorModes = ScreenCastProperty(bus, "AvailableCursorModes");
+    GVariant* cursorModes = PortalProperty(bus, kScreenCast, "AvailableCursorModes");
     const guint32 modes = cursorModes != nullptr ? g_variant_get_uint32(cursorModes) : 0;
     LogInfo("ScreenCast portal version ", g_variant_get_uint32(version), ", cursor modes ", modes);
     if (g_variant_get_uint32(version) < 4) {
@@ -109,15 +112,30 @@ std::unique_ptr<PortalScreenCast> PortalScreenCast::Open(const std::string& rest
     if (cursorModes != nullptr) {
         g_variant_unref(cursorModes);
     }
+    // Presses need a pointer and a keyboard from the RemoteDesktop portal.
+    guint32 devices = 0;
+    if (GVariant* types = PortalProperty(bus, kRemoteDesktop, "AvailableDeviceTypes")) {
+        devices = g_variant_get_uint32(types);
+        g_variant_unref(types);
+    }
+    const guint32 needed = XDP_DEVICE_POINTER | XDP_DEVICE_KEYBOARD;
+    const bool control = (devices & needed) == needed;
+    LogInfo(control ? "the RemoteDesktop portal can take presses"
+                    : "no RemoteDesktop portal with a pointer and a keyboard: the program can read "
+                      "and advise, not play");
     g_object_unref(bus);
     return std::unique_ptr<PortalScreenCast>(new PortalScreenCast(
-        restoreToken, std::move(keepToken), (modes & XDP_CURSOR_MODE_HIDDEN) != 0));
+        restoreToken, std::move(keepToken), (modes & XDP_CURSOR_MODE_HIDDEN) != 0, control));
 }
 
 PortalScreenCast::PortalScreenCast(std::string restoreToken, TokenKeeper keepToken,
-                                   bool cursorHidden)
+                                   bool cursorHidden, bool controlOffered)
     : restoreToken_(std::move(restoreToken)), keepToken_(std::move(keepToken)),
-      cursorHidden_(cursorHidden), portal_(std::make_unique<Portal>()) {
+      cursorHidden_(cursorHidden), controlOffered_(controlOffered),
+      portal_(std::make_unique<Portal>()) {
+    if (!controlOffered_) {
+        controlState_ = ScreenAccessState::Failed;
+    }
     InitPipeWire();
     portalThread_ = std::thread([this] { RunPortalThread(); });
 }
@@ -138,12 +156,11 @@ void PortalScreenCast::RunPortalThread() {
     g_main_context_push_thread_default(portal_->context);
     portal_->portal = xdp_portal_new();
     g_main_loop_run(portal_->loop);
-    StopStream();
-    if (portal_->session != nullptr) {
-        g_signal_handler_disconnect(portal_->session, portal_->closedHandler);
-        xdp_session_close(portal_->session);
-        g_object_unref(portal_->session);
-        portal_->session = nullptr;
+    CloseSession();
+    if (portal_->controlSession != nullptr) {
+        xdp_session_close(portal_->controlSession);
+        g_object_unref(portal_->controlSession);
+        portal_->controlSession = nullptr;
     }
     g_object_unref(portal_->portal);
     // Calls still under way end with the loop; their answers are dropped with the context.
@@ -217,6 +234,11 @@ void PortalScreenCast::OnStarted(void* result) {
             keepToken_(restoreToken_);
         }
     }
+    OpenStream(session);
+}
+
+bool PortalScreenCast::OpenStream(void* started) {
+    auto* session = static_cast<XdpSession*>(started);
     GVariant* streams = xdp_session_get_streams(session);
     GVariantIter iter;
     g_variant_iter_init(&iter, streams);
@@ -225,7 +247,7 @@ void PortalScreenCast::OnStarted(void* result) {
     if (!g_variant_iter_next(&iter, "(u@a{sv})", &node, &properties)) {
         LogError("the desktop shares no stream");
         state_ = ScreenAccessState::Failed;
-        return;
+        return false;
     }
     gint32 x = 0;
     gint32 y = 0;
@@ -236,15 +258,28 @@ void PortalScreenCast::OnStarted(void* result) {
     g_variant_unref(properties);
     originX_ = x;
     originY_ = y;
+    streamNode_ = node;
+    streamSize_ = Size{width, height};
     LogInfo("the desktop shares its screen: PipeWire node ", node, ", ", width, " x ", height,
             " at (", x, ", ", y, ")");
     const int fd = xdp_session_open_pipewire_remote(session);
     if (fd < 0) {
         LogError("the desktop portal gave no PipeWire connection");
         state_ = ScreenAccessState::Failed;
-        return;
+        return false;
     }
     StartStream(fd, node);
+    return state_.load() == ScreenAccessState::Granted;
+}
+
+void PortalScreenCast::CloseSession() {
+    StopStream();
+    if (portal_->session != nullptr) {
+        g_signal_handler_disconnect(portal_->session, portal_->closedHandler);
+        xdp_session_close(portal_->session);
+        g_object_unref(portal_->session);
+        portal_->session = nullptr;
+    }
 }
 
 void PortalScreenCast::OnClosed() {
@@ -256,11 +291,177 @@ void PortalScreenCast::OnClosed() {
     LogWarning("the desktop ended the screen sharing");
     StopStream();
     if (portal_->session != nullptr) {
+        if (xdp_session_get_session_type(portal_->session) == XDP_SESSION_REMOTE_DESKTOP) {
+            controlState_ = ScreenAccessState::Revoked;
+        }
         g_signal_handler_disconnect(portal_->session, portal_->closedHandler);
         g_object_unref(portal_->session);
         portal_->session = nullptr;
     }
     state_ = ScreenAccessState::Revoked;
+}
+
+void PortalScreenCast::AskControl() {
+    if (!controlOffered_ || controlState_.load() == ScreenAccessState::Granted ||
+        controlQuestionOpen_.exchange(true)) {
+        return;
+    }
+    controlState_ = ScreenAccessState::Asking;
+    RunOnLoop(
+        portal_->context,
+        [](gpointer self) -> gboolean {
+            static_cast<PortalScreenCast*>(self)->StartControl();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+void PortalScreenCast::StartControl() {
+    // The remote-desktop portal of this generation keeps no leave between starts, so the
+    // question comes once a run, when the program first wants to play.
+    LogInfo("asking the desktop for its pointer and keyboard");
+    xdp_portal_create_remote_desktop_session(
+        portal_->portal, static_cast<XdpDeviceType>(XDP_DEVICE_POINTER | XDP_DEVICE_KEYBOARD),
+        XDP_OUTPUT_MONITOR, XDP_REMOTE_DESKTOP_FLAG_NONE,
+        cursorHidden_ ? XDP_CURSOR_MODE_HIDDEN : XDP_CURSOR_MODE_EMBEDDED, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer self) {
+            static_cast<PortalScreenCast*>(self)->OnControlSessionCreated(result);
+        },
+        this);
+}
+
+void PortalScreenCast::OnControlSessionCreated(void* result) {
+    GError* error = nullptr;
+    XdpSession* session = xdp_portal_create_remote_desktop_session_finish(
+        portal_->portal, static_cast<GAsyncResult*>(result), &error);
+    if (session == nullptr) {
+        LogError("the desktop portal made no remote-desktop session: ", error->message);
+        g_error_free(error);
+        controlQuestionOpen_ = false;
+        controlState_ = ScreenAccessState::Failed;
+        return;
+    }
+    portal_->controlSession = session;
+    xdp_session_start(
+        session, nullptr, nullptr,
+        [](GObject*, GAsyncResult* started, gpointer self) {
+            static_cast<PortalScreenCast*>(self)->OnControlStarted(started);
+        },
+        this);
+}
+
+void PortalScreenCast::OnControlStarted(void* result) {
+    GError* error = nullptr;
+    XdpSession* session = portal_->controlSession;
+    portal_->controlSession = nullptr;
+    controlQuestionOpen_ = false;
+    if (!xdp_session_start_finish(session, static_cast<GAsyncResult*>(result), &error)) {
+        const bool refused = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        LogWarning(refused ? "the user did not allow the pointer and keyboard to be used: "
+                           : "the desktop could not give its pointer and keyboard: ",
+                   error->message);
+        g_error_free(error);
+        g_object_unref(session);
+        controlState_ = refused ? ScreenAccessState::Refused : ScreenAccessState::Failed;
+        return;
+    }
+    const XdpDeviceType devices = xdp_session_get_devices(session);
+    if ((devices & XDP_DEVICE_POINTER) == 0) {
+        LogWarning("the desktop gave no pointer");
+        xdp_session_close(session);
+        g_object_unref(session);
+        controlState_ = ScreenAccessState::Refused;
+        return;
+    }
+    // The remote-desktop session brings a stream of its own, on which the pointer's places
+    // are given: it takes the screen-cast session's place.
+    LogInfo("the desktop gives its pointer",
+            (devices & XDP_DEVICE_KEYBOARD) != 0 ? " and keyboard" : "");
+    CloseSession();
+    portal_->session = session;
+    portal_->closedHandler =
+        g_signal_connect(session, "closed", G_CALLBACK(+[](XdpSession*, gpointer self) {
+                             static_cast<PortalScreenCast*>(self)->OnClosed();
+                         }),
+                         this);
+    if (!OpenStream(session)) {
+        controlState_ = ScreenAccessState::Failed;
+        return;
+    }
+    controlState_ = ScreenAccessState::Granted;
+}
+
+void PortalScreenCast::MovePointer(Point screenPoint) {
+    Send({InputEvent::Kind::Motion, screenPoint, 0, false});
+}
+
+void PortalScreenCast::PointerButton(int evdevButton, bool pressed) {
+    Send({InputEvent::Kind::Button, {}, evdevButton, pressed});
+}
+
+void PortalScreenCast::Key(int keysym, bool pressed) {
+    Send({InputEvent::Kind::Key, {}, keysym, pressed});
+}
+
+void PortalScreenCast::Send(InputEvent event) {
+    if (controlState_.load() != ScreenAccessState::Granted) {
+        if (!inputRefusalLogged_.exchange(true)) {
+            LogWarning("input dropped: the desktop has not given its pointer and keyboard");
+        }
+        return;
+    }
+    // One idle call sends everything queued by then, in order.
+    const std::lock_guard guard(inputLock_);
+    pendingInput_.push_back(event);
+    if (!inputScheduled_) {
+        inputScheduled_ = true;
+        RunOnLoop(
+            portal_->context,
+            [](gpointer self) -> gboolean {
+                static_cast<PortalScreenCast*>(self)->SendPending();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
+}
+
+void PortalScreenCast::SendPending() {
+    std::deque<InputEvent> events;
+    {
+        const std::lock_guard guard(inputLock_);
+        events.swap(pendingInput_);
+        inputScheduled_ = false;
+    }
+    XdpSession* session = portal_->session;
+    if (session == nullptr || xdp_session_get_session_type(session) != XDP_SESSION_REMOTE_DESKTOP ||
+        xdp_session_get_session_state(session) != XDP_SESSION_ACTIVE) {
+        return;
+    }
+    const Point origin = Origin();
+    const std::optional<Size> frame = FrameSize();
+    for (const InputEvent& event : events) {
+        switch (event.kind) {
+        case InputEvent::Kind::Motion: {
+            // From the frame's pixels to the stream's own units.
+            double x = event.at.x - origin.x;
+            double y = event.at.y - origin.y;
+            if (frame && frame->width > 0 && frame->height > 0 && streamSize_.width > 0) {
+                x = x * streamSize_.width / frame->width;
+                y = y * streamSize_.height / frame->height;
+            }
+            xdp_session_pointer_position(session, streamNode_, x, y);
+            break;
+        }
+        case InputEvent::Kind::Button:
+            xdp_session_pointer_button(session, event.code,
+                                       event.pressed ? XDP_BUTTON_PRESSED : XDP_BUTTON_RELEASED);
+            break;
+        case InputEvent::Kind::Key:
+            xdp_session_keyboard_key(session, TRUE, event.code,
+                                     event.pressed ? XDP_KEY_PRESSED : XDP_KEY_RELEASED);
+            break;
+        }
+    }
 }
 
 void PortalScreenCast::Ask() {

@@ -4,6 +4,7 @@
 #include "platform/wayland/FrameSource.h"
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,10 @@ namespace tabrovo {
 // once, then a PipeWire stream of a monitor. The portal's answers arrive on a GLib thread of
 // the source's own, the frames on PipeWire's; the stream's newest buffer is held as the frame
 // and handed back when a newer one comes, so that a frame costs no copy until it is read.
+//
+// Where the desktop also has the RemoteDesktop portal, the leave to press is asked when the
+// program first wants to play: a remote-desktop session with a monitor stream of its own then
+// replaces the screen-cast one, so that the pointer's places are given on the stream read.
 class PortalScreenCast final : public FrameSource, public ScreenAccess {
 public:
     // Receives, on the portal's thread, the token of each start that the user allowed: the
@@ -37,17 +42,46 @@ public:
 
     ScreenAccessState AccessState() const override { return state_.load(); }
     void Ask() override;
+    ScreenAccessState ControlState() const override { return controlState_.load(); }
+    void AskControl() override;
+
+    // Whether the desktop can take presses at all (it has the RemoteDesktop portal with a
+    // pointer and a keyboard).
+    bool ControlOffered() const { return controlOffered_; }
+    // Input for the desktop, sent in order from the portal's thread once the leave is given;
+    // dropped, and said in the log, before. Places are in screen coordinates (the frame's
+    // pixels from Origin()); buttons are evdev codes, keys are key symbols.
+    void MovePointer(Point screenPoint);
+    void PointerButton(int evdevButton, bool pressed);
+    void Key(int keysym, bool pressed);
 
 private:
     struct Portal;
     struct Stream;
 
-    PortalScreenCast(std::string restoreToken, TokenKeeper keepToken, bool cursorHidden);
+    // One input event on its way to the portal's thread.
+    struct InputEvent {
+        enum class Kind { Motion, Button, Key } kind;
+        Point at;
+        int code = 0;
+        bool pressed = false;
+    };
+
+    PortalScreenCast(std::string restoreToken, TokenKeeper keepToken, bool cursorHidden,
+                     bool controlOffered);
     void RunPortalThread();
     void Start();
     void OnSessionCreated(void* result);
     void OnStarted(void* result);
+    void StartControl();
+    void OnControlSessionCreated(void* result);
+    void OnControlStarted(void* result);
+    // Opens the stream of a started session; false, with the state Failed, when it cannot.
+    bool OpenStream(void* session);
+    void CloseSession();
     void OnClosed();
+    void Send(InputEvent event);
+    void SendPending();
     void StartStream(int fd, std::uint32_t node);
     void StopStream();
     void OnStreamFormat(const void* param);
@@ -58,11 +92,22 @@ private:
     std::string restoreToken_;
     TokenKeeper keepToken_;
     bool cursorHidden_;
+    bool controlOffered_;
     std::unique_ptr<Portal> portal_;
     std::unique_ptr<Stream> stream_;
     std::atomic<ScreenAccessState> state_{ScreenAccessState::Asking};
     // Whether a question is on its way or open.
     std::atomic<bool> questionOpen_{false};
+    std::atomic<ScreenAccessState> controlState_{ScreenAccessState::Asking};
+    std::atomic<bool> controlQuestionOpen_{false};
+    // The shared stream's node and its size in the desktop's own units, which the pointer's
+    // places are given in (a scaled desktop's frames have more pixels).
+    std::uint32_t streamNode_ = 0;
+    Size streamSize_{0, 0};
+    std::mutex inputLock_;
+    std::deque<InputEvent> pendingInput_;
+    bool inputScheduled_ = false;
+    std::atomic<bool> inputRefusalLogged_{false};
     std::atomic<int> originX_{0};
     std::atomic<int> originY_{0};
     mutable std::mutex frameLock_;

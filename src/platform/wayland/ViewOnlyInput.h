@@ -22,6 +22,7 @@ public:
     bool ButtonsSwapped() const override { return false; }
     Size ScreenSize() const override;
     bool IsControlHeld() const override { return false; }
+    bool SeesUserButtons() const override { return false; }
     bool CanSendInput() const override { return false; }
 
 private:
