@@ -1,22 +1,38 @@
 #include "platform/wayland/WaylandDesktop.h"
 
 #include "base/Log.h"
+#include "platform/wayland/PortalInput.h"
+#include "platform/wayland/ViewOnlyInput.h"
 #include "platform/wayland/WlrScreencopy.h"
+#include "platform/wayland/WlrVirtualInput.h"
 
 namespace tabrovo {
 
 std::unique_ptr<WaylandDesktop> WaylandDesktop::Open(Options options) {
     // The compositor's own copy protocol needs no question to the user, so it goes first
     // where the compositor has it (wlroots desktops, whose portal is weak).
-    if (auto wlr =
-            WlrScreencopy::Open(options.display.empty() ? nullptr : options.display.c_str())) {
+    const char* display = options.display.empty() ? nullptr : options.display.c_str();
+    if (auto wlr = WlrScreencopy::Open(display)) {
+        // The same compositor's virtual devices press where the copy shows; without them the
+        // program reads and advises.
+        std::unique_ptr<InputSystem> input = WlrVirtualInput::Open(display, *wlr);
+        if (!input) {
+            input = std::make_unique<ViewOnlyInput>(*wlr);
+        }
         return std::unique_ptr<WaylandDesktop>(
-            new WaylandDesktop(std::move(wlr), nullptr, "wlr-screencopy"));
+            new WaylandDesktop(std::move(wlr), nullptr, "wlr-screencopy", std::move(input)));
     }
     if (auto portal = PortalScreenCast::Open(options.restoreToken, std::move(options.keepToken))) {
         ScreenAccess* access = portal.get();
+        // Presses go through the RemoteDesktop portal, where the desktop has one.
+        std::unique_ptr<InputSystem> input;
+        if (portal->ControlOffered()) {
+            input = std::make_unique<PortalInput>(*portal);
+        } else {
+            input = std::make_unique<ViewOnlyInput>(*portal);
+        }
         return std::unique_ptr<WaylandDesktop>(
-            new WaylandDesktop(std::move(portal), access, "ScreenCast portal"));
+            new WaylandDesktop(std::move(portal), access, "ScreenCast portal", std::move(input)));
     }
     LogError("this Wayland session offers no way to see its screen (neither wlr screen copy "
              "nor the ScreenCast portal)");
@@ -24,9 +40,9 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::Open(Options options) {
 }
 
 WaylandDesktop::WaylandDesktop(std::unique_ptr<FrameSource> source, ScreenAccess* access,
-                               std::string captureName)
+                               std::string captureName, std::unique_ptr<InputSystem> input)
     : source_(std::move(source)), access_(access), captureName_(std::move(captureName)),
-      windows_(*source_), capture_(*source_), input_(*source_) {}
+      windows_(*source_), capture_(*source_), input_(std::move(input)) {}
 
 WaylandDesktop::~WaylandDesktop() = default;
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/InputSystem.h"
 #include "platform/ScreenAccess.h"
 #include "platform/wayland/FrameSource.h"
 #include "platform/wayland/PortalScreenCast.h"
 #include "platform/wayland/ScreenWindows.h"
 #include "platform/wayland/StreamCapture.h"
-#include "platform/wayland/ViewOnlyInput.h"
 
 #include <memory>
 #include <string>
@@ -16,7 +16,8 @@ class WlrScreencopy;
 
 // The desktop of a Wayland session: its screen, through whichever of the two ways the
 // compositor offers (its own wlr screen copy, or the desktop portal's ScreenCast), as the one
-// window there is to search; reading and advice, no input.
+// window there is to search. Input through the compositor's virtual pointer and keyboard where
+// it reads through the screen copy and has them; elsewhere reading and advice, no input.
 class WaylandDesktop {
 public:
     struct Options {
@@ -35,7 +36,7 @@ public:
 
     WindowSystem& Windows() { return windows_; }
     ScreenCapture& Capture() { return capture_; }
-    InputSystem& Input() { return input_; }
+    InputSystem& Input() { return *input_; }
     // The user's leave, on a desktop that asks for it; null where none is needed.
     ScreenAccess* Access() { return access_; }
     const FrameSource& Source() const { return *source_; }
@@ -44,14 +45,15 @@ public:
 
 private:
     WaylandDesktop(std::unique_ptr<FrameSource> source, ScreenAccess* access,
-                   std::string captureName);
+                   std::string captureName, std::unique_ptr<InputSystem> input);
 
     std::unique_ptr<FrameSource> source_;
     ScreenAccess* access_;
     std::string captureName_;
     ScreenWindows windows_;
     StreamCapture capture_;
-    ViewOnlyInput input_;
+    // Declared after the source, which it may use until it goes.
+    std::unique_ptr<InputSystem> input_;
 };
 
 } // namespace tabrovo
