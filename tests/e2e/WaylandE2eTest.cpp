@@ -5,14 +5,19 @@
 
 #include "E2eJudge.h"
 #include "E2eSupport.h"
+#include "image/Geometry.h"
 #include "strategy/CardCount.h"
 #include "strategy/Strategy.h"
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <map>
+#include <optional>
 #include <pwd.h>
 #include <regex>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -106,20 +111,29 @@ class WaylandE2e : public ::testing::Test {
 protected:
     void TearDown() override {
         program_.reset();
+        // A failure's story is in the program's log, which goes with the folder.
+        if (HasFailure() && !folder_.empty()) {
+            const auto messages = LogMessages();
+            const std::size_t from = messages.size() > 40 ? messages.size() - 40 : 0;
+            for (std::size_t i = from; i < messages.size(); ++i) {
+                std::cerr << "program log: " << messages[i] << '\n';
+            }
+        }
         browser_.reset();
         session_.reset();
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
     }
 
-    void StartDesktop(const std::string& script, const std::string& lastLine) {
+    void StartDesktop(const std::string& script, const std::string& lastLine,
+                      const std::string& settings = "[OPTIONS]\nAlwaysHint=1\n") {
         session_ = std::make_unique<WaylandSession>(script, lastLine);
         ASSERT_TRUE(session_->IsReady()) << "no headless desktop from " << script;
         // The program's folder, settings and log belong to the user it runs as.
         folder_ = fs::temp_directory_path() / ("tabrovo-wayland-" + std::to_string(getpid()));
         fs::create_directories(folder_ / "state");
         fs::copy_file(TABROVO_PROGRAM, folder_ / "tabrovo", fs::copy_options::overwrite_existing);
-        std::ofstream(folder_ / "Kessaly.ini") << "[OPTIONS]\nAlwaysHint=1\n";
+        std::ofstream(folder_ / "Kessaly.ini") << settings;
         if (!session_->User().empty()) {
             const passwd* user = getpwnam(session_->User().c_str());
             ASSERT_NE(user, nullptr);
@@ -140,6 +154,8 @@ protected:
         env.push_back("HOME=" + folder_.string());
         env.push_back("XDG_STATE_HOME=" + (folder_ / "state").string());
         env.push_back("QT_QPA_PLATFORM=wayland");
+        // The GNOME tests press the program's buttons through the accessibility bus.
+        env.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
         return std::make_unique<ChildProcess>(command, env);
     }
     void StartProgram() {
@@ -254,8 +270,128 @@ protected:
         }
     }
 
+    int Count(const std::string& kind, const std::string& control = "") const {
+        int count = 0;
+        for (const auto& event : server_.Events(kind)) {
+            count += control.empty() || event["control"] == control ? 1 : 0;
+        }
+        return count;
+    }
+    // No press on the page for a while.
+    bool Quiet(std::chrono::milliseconds span) const {
+        const int before = Count("press");
+        std::this_thread::sleep_for(span);
+        return Count("press") == before;
+    }
+
+    // Presses a button of the program's window with sway's own seat pointer, as the user's
+    // mouse would: the window's place from sway's tree, the button's in the skin, which sits
+    // at the bottom of the window below the menu bar.
+    bool PressOnSway(const std::string& label) const {
+        const std::map<std::string, Point> places = {
+            {"Start", {120, 236}}, {"Stop", {120, 236}}, {"Play Hint", {12, 270}}};
+        std::string tree;
+        if (RunCommand({"swaymsg", "-t", "get_tree", "-r"}, session_->Environment(), &tree) != 0) {
+            ADD_FAILURE() << "swaymsg: " << tree;
+            return false;
+        }
+        std::optional<Rect> content;
+        std::function<void(const nlohmann::json&)> find = [&](const nlohmann::json& node) {
+            const std::string app = node.value("app_id", nlohmann::json()).is_string()
+                                        ? node["app_id"].get<std::string>()
+                                        : std::string();
+            if (app.rfind("tabrovo", 0) == 0) {
+                const auto& outer = node["rect"];
+                const auto& inner = node["window_rect"];
+                const int left = outer["x"].get<int>() + inner["x"].get<int>();
+                const int top = outer["y"].get<int>() + inner["y"].get<int>();
+                content = Rect{left, top, left + inner["width"].get<int>(),
+                               top + inner["height"].get<int>()};
+            }
+            for (const char* children : {"nodes", "floating_nodes"}) {
+                for (const auto& child : node.value(children, nlohmann::json::array())) {
+                    find(child);
+                }
+            }
+        };
+        find(nlohmann::json::parse(tree));
+        if (!content) {
+            ADD_FAILURE() << "no window of the program in sway's tree";
+            return false;
+        }
+        const Point place = places.at(label);
+        const int x = content->left + place.x + 48;
+        const int y = content->bottom - 328 + place.y + 14;
+        for (const std::string& step :
+             {"seat seat0 cursor set " + std::to_string(x) + " " + std::to_string(y),
+              std::string("seat seat0 cursor press button1"),
+              std::string("seat seat0 cursor release button1")}) {
+            std::string output;
+            if (RunCommand({"swaymsg", step}, session_->Environment(), &output) != 0) {
+                ADD_FAILURE() << "swaymsg " << step << ": " << output;
+                return false;
+            }
+            std::this_thread::sleep_for(60ms);
+        }
+        return true;
+    }
+    // Presses a button of the program's window through the accessibility bus, as a screen
+    // reader's user does (GNOME's headless mutter has no pointer of its own to press with).
+    bool PressOnGnome(const std::string& label) const {
+        std::vector<std::string> env = session_->Environment();
+        env.push_back("SESSION_USER=" + session_->User());
+        std::string output;
+        const int status = RunCommand({"bash", "-c", "exec \"$0\" \"$@\" 2>&1",
+                                       ProjectRoot() + "/tests/wayland/press-button", label},
+                                      env, &output);
+        if (status != 0) {
+            ADD_FAILURE() << "press-button: " << output;
+        }
+        return status == 0;
+    }
+
+    // Play Hint makes one move; Autoplay then plays two whole games, each ended by the site's
+    // panel, every play the strategy's and every press on a control; a press on Stop ends it.
+    // `press` presses a button of the program's window; `allow` answers the desktop's
+    // question for the mouse and keyboard, where it asks one.
+    void PlayHintThenTwoGames(const std::function<bool(const std::string&)>& press,
+                              const std::function<void()>& allow) {
+        OpenTable("seed=8&rounds=3&speed=0", size_);
+        ASSERT_TRUE(WaitFor([&] { return Logged("status: Monitoring game"); }, 30s, 200ms));
+
+        const int before = Count("press");
+        ASSERT_TRUE(press("Play Hint"));
+        allow();
+        ASSERT_TRUE(WaitFor([&] { return Count("press") > before; }, 30s, 100ms))
+            << "Play Hint pressed nothing";
+        EXPECT_TRUE(Quiet(3s)) << "Play Hint made more than one move";
+        EXPECT_EQ(Count("press"), before + 1);
+
+        ASSERT_TRUE(press("Start"));
+        ASSERT_TRUE(WaitFor([&] { return Logged("auto-play started"); }, 20s, 100ms));
+        const bool played =
+            WaitFor([&] { return Count("press", "endpanel-continue") >= 2; }, 400s, 500ms);
+        // The same button, named for what it does now.
+        ASSERT_TRUE(press("Stop"));
+        ASSERT_TRUE(played) << "fewer than two games";
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return Logged("auto-play stopped: Stop pressed") ||
+                       Logged("auto-play stopped: a press on the program's "
+                              "window");
+            },
+            10s, 100ms));
+        EXPECT_TRUE(Quiet(2500ms)) << "presses after Stop";
+        const PlayJudgement judgement = JudgePlays(server_.Events());
+        EXPECT_EQ(judgement.pressesOutside, 0);
+        EXPECT_TRUE(judgement.wrong.empty()) << judgement.wrong.front();
+        EXPECT_GE(judgement.plays, 4);
+        RecordProperty("plays judged", judgement.plays);
+    }
+
     std::unique_ptr<WaylandSession> session_;
     PracticeTableServer server_;
+    std::string size_;
     fs::path folder_;
     std::unique_ptr<ChildProcess> browser_;
     std::unique_ptr<ChildProcess> program_;
@@ -336,6 +472,29 @@ TEST_F(WaylandE2e, OnGnomeARefusalIsSaidAndAskingAgainSeesTheScreen) {
     EXPECT_EQ(lines[1].rfind("token ", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2], "state granted");
     EXPECT_EQ(lines.back(), "frames arrive");
+}
+
+constexpr const char* kPlaySettings = "[OPTIONS]\nPlaySpeed=200\nAlwaysHint=1\n"
+                                      "AlwaysPlayAgain=1\nMinimizeToTray=0\nCardCount=0\n";
+
+TEST_F(WaylandE2e, OnSwayTheVirtualPointerPlaysAHintAndTwoGames) {
+    StartDesktop("sway-session", "SWAY_PID", kPlaySettings);
+    StartProgram();
+    ASSERT_TRUE(WaitFor([&] { return Logged("the screen is read through the wlr-screencopy"); },
+                        20s, 100ms));
+    size_ = "760,520";
+    PlayHintThenTwoGames([&](const std::string& label) { return PressOnSway(label); }, [] {});
+}
+
+TEST_F(WaylandE2e, OnGnomeTheRemoteDesktopPortalPlaysAHintAndTwoGames) {
+    StartDesktop("gnome-session", "SESSION_USER", kPlaySettings);
+    StartProgram();
+    ASSERT_TRUE(AnswerDialog(true)) << "no screen-share dialog to answer";
+    size_ = "780,565";
+    // The desktop asks for its mouse and keyboard when the program first wants to press.
+    PlayHintThenTwoGames([&](const std::string& label) { return PressOnGnome(label); },
+                         [&] { ASSERT_TRUE(AnswerDialog(true)) << "no remote-control dialog"; });
+    EXPECT_TRUE(Logged("the desktop gives its pointer and keyboard"));
 }
 
 } // namespace

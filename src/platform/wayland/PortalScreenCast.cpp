@@ -9,6 +9,7 @@
 #include <mutex>
 #include <pipewire/pipewire.h>
 #include <spa/param/video/raw.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace tabrovo {
 
@@ -387,6 +388,14 @@ void PortalScreenCast::OnControlStarted(void* result) {
     if (!OpenStream(session)) {
         controlState_ = ScreenAccessState::Failed;
         return;
+    }
+    // A compositor may make its virtual devices part of the seat only at their first event,
+    // and lose that one (headless mutter does): a pointer move of nothing and a tap of Shift
+    // go first, so that the program's first press lands where it aims.
+    xdp_session_pointer_motion(session, 0, 0);
+    if ((devices & XDP_DEVICE_KEYBOARD) != 0) {
+        xdp_session_keyboard_key(session, TRUE, XKB_KEY_Shift_L, XDP_KEY_PRESSED);
+        xdp_session_keyboard_key(session, TRUE, XKB_KEY_Shift_L, XDP_KEY_RELEASED);
     }
     controlState_ = ScreenAccessState::Granted;
 }
