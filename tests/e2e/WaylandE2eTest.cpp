@@ -5,6 +5,7 @@
 
 #include "E2eJudge.h"
 #include "E2eSupport.h"
+#include "WaylandSession.h"
 #include "image/Geometry.h"
 #include "strategy/CardCount.h"
 #include "strategy/Strategy.h"
@@ -27,62 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A desktop started by one of the scripts of tests/wayland, which print the environment that
-// reaches it as NAME=value lines once it answers.
-class WaylandSession {
-public:
-    // `script` is tests/wayland/<script>; `lastLine` the name its last line sets.
-    WaylandSession(const std::string& script, const std::string& lastLine) {
-        folder_ =
-            fs::temp_directory_path() / ("tabrovo-" + script + "-" + std::to_string(getpid()));
-        fs::create_directories(folder_);
-        const fs::path env = folder_ / "session.env";
-        process_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"bash", "-c", "exec \"$0\" > \"$1\"",
-                                     ProjectRoot() + "/tests/wayland/" + script, env.string()});
-        WaitFor(
-            [&] {
-                std::ifstream in(env);
-                std::map<std::string, std::string> values;
-                for (std::string line; std::getline(in, line);) {
-                    if (const auto equals = line.find('='); equals != std::string::npos) {
-                        values[line.substr(0, equals)] = line.substr(equals + 1);
-                    }
-                }
-                if (values.count(lastLine) == 0) {
-                    return false;
-                }
-                for (const auto& [name, value] : values) {
-                    if (name == "SESSION_USER") {
-                        user_ = value;
-                    } else {
-                        environment_.push_back(name + "=" + value);
-                    }
-                }
-                environment_.push_back("XDG_SESSION_TYPE=wayland");
-                environment_.push_back("DISPLAY=");
-                return true;
-            },
-            60s, 100ms);
-    }
-    ~WaylandSession() {
-        process_.reset();
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    bool IsReady() const { return !environment_.empty(); }
-    const std::vector<std::string>& Environment() const { return environment_; }
-    // The user the desktop's programs run as (the portal answers no one else), when the
-    // test runs as root and the desktop as another user; empty when they are the test's own.
-    std::string User() const { return geteuid() == 0 ? user_ : std::string(); }
-
-private:
-    fs::path folder_;
-    std::unique_ptr<ChildProcess> process_;
-    std::vector<std::string> environment_;
-    std::string user_;
-};
 
 // One "table read" line of the program's log: the hands, the count and the advice it showed.
 struct Reading {

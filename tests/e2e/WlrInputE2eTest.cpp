@@ -5,6 +5,7 @@
 
 #include "E2eSupport.h"
 #include "ProgramBitmaps.h"
+#include "WaylandSession.h"
 #include "platform/SystemClock.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 #include "platform/wayland/ScreenWindows.h"
@@ -29,60 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// tests/wayland/sway-session, which prints the environment that reaches its desktop as
-// NAME=value lines once the desktop answers.
-class SwaySession {
-public:
-    SwaySession()
-        : file_(fs::temp_directory_path() /
-                ("tabrovo-wlr-input-" + std::to_string(getpid()) + ".env")) {
-        process_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-            "bash", "-c", "exec \"$0\" > \"$1\"", ProjectRoot() + "/tests/wayland/sway-session",
-            file_.string()});
-        WaitFor(
-            [&] {
-                std::ifstream in(file_);
-                std::map<std::string, std::string> values;
-                for (std::string line; std::getline(in, line);) {
-                    if (const auto equals = line.find('='); equals != std::string::npos) {
-                        values[line.substr(0, equals)] = line.substr(equals + 1);
-                    }
-                }
-                if (values.count("SWAY_PID") == 0) {
-                    return false;
-                }
-                values_ = values;
-                return true;
-            },
-            60s, 100ms);
-    }
-    ~SwaySession() {
-        process_.reset();
-        std::error_code ignored;
-        fs::remove(file_, ignored);
-    }
-    bool IsReady() const { return !values_.empty(); }
-    std::string Value(const std::string& name) const {
-        const auto found = values_.find(name);
-        return found == values_.end() ? std::string() : found->second;
-    }
-    // The compositor's socket by its whole path: the tests' own clients may run as another
-    // user than the desktop, with another runtime folder.
-    std::string Display() const {
-        return Value("XDG_RUNTIME_DIR") + "/" + Value("WAYLAND_DISPLAY");
-    }
-    std::vector<std::string> Environment() const {
-        return {"WAYLAND_DISPLAY=" + Value("WAYLAND_DISPLAY"),
-                "XDG_RUNTIME_DIR=" + Value("XDG_RUNTIME_DIR"), "XDG_SESSION_TYPE=wayland",
-                "DISPLAY="};
-    }
-
-private:
-    fs::path file_;
-    std::unique_ptr<ChildProcess> process_;
-    std::map<std::string, std::string> values_;
-};
-
 // One press and what the page must log for it: the screen it is made on, the page's pixel it
 // is aimed at, the button, and the page's names for the button and the control hit (none for
 // an empty spot).
@@ -97,7 +44,7 @@ struct PressCase {
 class WlrInputE2e : public ::testing::Test {
 protected:
     void SetUp() override {
-        sway_ = std::make_unique<SwaySession>();
+        sway_ = std::make_unique<WaylandSession>("sway-session", "SWAY_PID");
         ASSERT_TRUE(sway_->IsReady()) << "no headless sway";
         // sway places the page's window at the screen's top-left corner, without a frame. The
         // browser draws at the output's own scale, as it does for a user.
@@ -193,7 +140,7 @@ protected:
         }
     }
 
-    std::unique_ptr<SwaySession> sway_;
+    std::unique_ptr<WaylandSession> sway_;
     PracticeTableServer server_;
     std::unique_ptr<ChildProcess> browser_;
     std::unique_ptr<WlrScreencopy> copy_;
