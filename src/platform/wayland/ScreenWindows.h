@@ -34,6 +34,8 @@ public:
     WindowHandle ForegroundWindow() const override {
         return IsWindow(kScreen) ? kScreen : kNoWindow;
     }
+    // Wayland lets no client raise another's window. The program's own clicks on the game give
+    // the browser the focus on the common desktops, and the game must stay uncovered anyway.
     void BringToTop(WindowHandle) override {}
     // No window stands for the desktop itself: the screen is the place to search.
     WindowHandle DesktopWindow() const override { return kNoWindow; }
