@@ -551,6 +551,11 @@ void CKessalyDlg::ForegroundKeeper() {
 }
 
 bool CKessalyDlg::GameWindowShowing() const {
+    // A desktop that no longer shares its screen shows no game, whatever was last seen.
+    if (platform_.access != nullptr &&
+        platform_.access->AccessState() != ScreenAccessState::Granted) {
+        return false;
+    }
     const WindowHandle last = board_->lastGameWindow;
     const WindowSystem& windows = platform_.board.windows;
     return last != kNoWindow && windows.IsWindow(last) && windows.IsVisible(last) &&

@@ -895,6 +895,12 @@ TEST_F(MainDialogTest, WhereTheMouseIsGivenOnlyWhenAskedACommandAsksAndRunsOnceG
     clock_.Advance(1000);
     dialog.OnTimer(CKessalyDlg::kMonitorTimer);
     EXPECT_TRUE(dialog.Playing());
+
+    // The user ends the sharing (and with it the mouse): auto-play stops at the next look.
+    access.state = ScreenAccessState::Revoked;
+    access.control = ScreenAccessState::Revoked;
+    SupervisorAfterProgress();
+    EXPECT_FALSE(dialog.Playing());
 }
 
 TEST_F(MainDialogTest, WhereTheUsersMouseIsHiddenAPressOnTheWindowOrTheTrayStopsAutoPlay) {
