@@ -1,21 +1,8 @@
 #include "platform/wayland/PortalInput.h"
 
-#include <linux/input-event-codes.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace tabrovo {
-
-int PortalInput::EvdevButton(PhysicalButton button) {
-    switch (button) {
-    case PhysicalButton::Left:
-        return BTN_LEFT;
-    case PhysicalButton::Right:
-        return BTN_RIGHT;
-    case PhysicalButton::Middle:
-        return BTN_MIDDLE;
-    }
-    return BTN_LEFT;
-}
 
 int PortalInput::KeySymbol(Key key) {
     switch (key) {
@@ -34,15 +21,11 @@ void PortalInput::MovePointer(Point screenPoint) {
 }
 
 void PortalInput::Button(PhysicalButton button, Press press) {
-    portal_.PointerButton(EvdevButton(button), press == Press::Down);
+    portal_.PointerButton(static_cast<int>(EvdevButton(button)), press == Press::Down);
 }
 
 void PortalInput::KeyEvent(Key key, Press press) {
     portal_.Key(KeySymbol(key), press == Press::Down);
-}
-
-Size PortalInput::ScreenSize() const {
-    return portal_.FrameSize().value_or(Size{0, 0});
 }
 
 } // namespace tabrovo

@@ -23,8 +23,4 @@ void ViewOnlyInput::KeyEvent(Key, Press) {
     Refuse("key");
 }
 
-Size ViewOnlyInput::ScreenSize() const {
-    return source_.FrameSize().value_or(Size{0, 0});
-}
-
 } // namespace tabrovo

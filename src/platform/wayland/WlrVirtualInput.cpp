@@ -26,18 +26,6 @@ constexpr PhysicalButton kButtons[] = {PhysicalButton::Left, PhysicalButton::Rig
                                        PhysicalButton::Middle};
 constexpr Key kKeys[] = {Key::Control, Key::Digit0, Key::Minus};
 
-std::uint32_t ButtonCode(PhysicalButton button) {
-    switch (button) {
-    case PhysicalButton::Left:
-        return BTN_LEFT;
-    case PhysicalButton::Right:
-        return BTN_RIGHT;
-    case PhysicalButton::Middle:
-        return BTN_MIDDLE;
-    }
-    return BTN_LEFT;
-}
-
 std::uint32_t KeyCode(Key key) {
     switch (key) {
     case Key::Control:
@@ -288,7 +276,7 @@ std::unique_ptr<WlrVirtualInput> WlrVirtualInput::Open(const char* display, Fram
 }
 
 WlrVirtualInput::WlrVirtualInput(std::unique_ptr<Wayland> wayland, FrameSource& source)
-    : wayland_(std::move(wayland)), source_(source) {}
+    : WaylandInput(source), wayland_(std::move(wayland)) {}
 
 WlrVirtualInput::~WlrVirtualInput() {
     const std::lock_guard guard(lock_);
@@ -300,7 +288,7 @@ WlrVirtualInput::~WlrVirtualInput() {
     const std::uint32_t time = NowMs();
     for (const PhysicalButton button : kButtons) {
         if ((heldButtons_ & Bit(button)) != 0) {
-            zwlr_virtual_pointer_v1_button(wayland_->pointer, time, ButtonCode(button),
+            zwlr_virtual_pointer_v1_button(wayland_->pointer, time, EvdevButton(button),
                                            WL_POINTER_BUTTON_STATE_RELEASED);
             zwlr_virtual_pointer_v1_frame(wayland_->pointer);
         }
@@ -401,7 +389,7 @@ void WlrVirtualInput::Button(PhysicalButton button, Press press) {
     if (!Usable()) {
         return;
     }
-    zwlr_virtual_pointer_v1_button(wayland_->pointer, NowMs(), ButtonCode(button),
+    zwlr_virtual_pointer_v1_button(wayland_->pointer, NowMs(), EvdevButton(button),
                                    press == Press::Down ? WL_POINTER_BUTTON_STATE_PRESSED
                                                         : WL_POINTER_BUTTON_STATE_RELEASED);
     zwlr_virtual_pointer_v1_frame(wayland_->pointer);
@@ -427,10 +415,6 @@ void WlrVirtualInput::KeyEvent(Key key, Press press) {
                                           0, 0);
     }
     Send("key");
-}
-
-Size WlrVirtualInput::ScreenSize() const {
-    return source_.FrameSize().value_or(Size{0, 0});
 }
 
 } // namespace tabrovo

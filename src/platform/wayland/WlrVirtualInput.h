@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/InputSystem.h"
-#include "platform/wayland/FrameSource.h"
+#include "platform/wayland/WaylandInput.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +13,7 @@ namespace tabrovo {
 // screen copy reads, so that a point of the frame is the place the pointer goes to, whatever
 // the output's scale. Every operation may be called from several threads at once (the window's
 // and the auto-play worker's); they take turns on the connection.
-class WlrVirtualInput final : public InputSystem {
+class WlrVirtualInput final : public WaylandInput {
 public:
     // Connects to the compositor (WAYLAND_DISPLAY's when null) and makes the two devices on
     // its seat, the pointer on its first output: the one WlrScreencopy reads, whose frames
@@ -27,20 +26,10 @@ public:
 
     // Points outside the output are refused, with a log line, rather than pressed at its edge.
     void MovePointer(Point screenPoint) override;
-    // evdev's button codes. The compositor takes a virtual pointer's buttons as they are named,
-    // without the user's left-handed setting (which belongs to the physical mouse), so the
-    // program's primary press is always the left button here.
     void Button(PhysicalButton button, Press press) override;
     // evdev's key codes on a US keymap of the device's own, with Control's modifier state sent
     // beside its key so that the browser sees Control+minus as a chord.
     void KeyEvent(Key key, Press press) override;
-    // Where the user's pointer is and what is held are not a client's to know on Wayland.
-    std::optional<Point> PointerPosition() const override { return std::nullopt; }
-    bool IsButtonHeld(PhysicalButton) const override { return false; }
-    bool ButtonsSwapped() const override { return false; }
-    Size ScreenSize() const override;
-    bool IsControlHeld() const override { return false; }
-    bool SeesUserButtons() const override { return false; }
 
 private:
     struct Wayland;
@@ -52,7 +41,6 @@ private:
     void Send(const char* what);
 
     std::unique_ptr<Wayland> wayland_;
-    FrameSource& source_;
     std::mutex lock_;
     // What this device holds down now, released when it goes: a bit per button and per key.
     std::uint32_t heldButtons_ = 0;
