@@ -4,6 +4,7 @@
 #include "app/CKessalyDlg.h"
 #include "app/CommandLine.h"
 #include "app/DesktopChoice.h"
+#include "app/DiagnoseDesktop.h"
 #include "app/QtSoundPlayer.h"
 #include "base/FileLog.h"
 #include "config/CConfig.h"
@@ -63,6 +64,9 @@ int CKessalyApp::Run(int argc, char** argv) {
     const bool verbose = line.verbose;
     FileLog log(DefaultLogPath(), verbose ? LogEcho::StandardError : LogEcho::Off);
     const ScopedLogSink logSink(log);
+    if (line.diagnose) {
+        return RunDiagnoseCommand(line, TABROVO_VERSION, log.Path());
+    }
     const auto fail = [verbose](const std::string& message) {
         LogError(message);
         if (!verbose) {

@@ -1,12 +1,51 @@
 #include "app/CommandLine.h"
 
+#include <optional>
+
 namespace tabrovo {
+
+namespace {
+
+// An option with a value, given as "--name VALUE" or "--name=VALUE": the value, or nothing
+// when the argument is not this option. A missing value is said in `error`.
+std::optional<std::string> OptionValue(const std::vector<std::string>& arguments, std::size_t& i,
+                                       const std::string& name, const std::string& what,
+                                       std::string& error) {
+    const std::string& argument = arguments[i];
+    if (argument.rfind(name + "=", 0) == 0) {
+        return argument.substr(name.size() + 1);
+    }
+    if (argument != name) {
+        return std::nullopt;
+    }
+    if (i + 1 == arguments.size()) {
+        error = "option '" + name + "' needs a value: " + what;
+        return std::string();
+    }
+    return arguments[++i];
+}
+
+} // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     for (std::size_t i = 0; i < arguments.size() && line.error.empty(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument == "-h" || argument == "--help") {
+        if (argument == "--diagnose") {
+            line.diagnose = true;
+        } else if (const auto image =
+                       OptionValue(arguments, i, "--image", "a PNG file", line.error)) {
+            line.image = *image;
+            if (line.error.empty() && line.image.empty()) {
+                line.error = "--image needs a file name";
+            }
+        } else if (const auto output =
+                       OptionValue(arguments, i, "--output", "a folder", line.error)) {
+            line.output = *output;
+            if (line.error.empty() && line.output.empty()) {
+                line.error = "--output needs a folder name";
+            }
+        } else if (argument == "-h" || argument == "--help") {
             line.help = true;
         } else if (argument == "--version") {
             line.version = true;
@@ -28,6 +67,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             line.error = "unexpected argument '" + argument + "'";
         }
     }
+    if (line.error.empty() && !line.diagnose && (!line.image.empty() || !line.output.empty())) {
+        line.error =
+            std::string(line.image.empty() ? "--output" : "--image") + " goes with --diagnose";
+    }
     return line;
 }
 
@@ -38,14 +81,21 @@ std::string UsageText() {
            "\n"
            "      --platform=x11|wayland  work on this kind of desktop instead of the\n"
            "                              session's own\n"
+           "      --diagnose              read the game once, with no window, and print what\n"
+           "                              was found and why; the first line is\n"
+           "                              'game: found at X,Y' or 'game: not found'\n"
+           "      --image=FILE.png        with --diagnose: read this screenshot as the screen\n"
+           "      --output=DIR            with --diagnose: also write a report to DIR (the\n"
+           "                              screen's picture, plain and marked, the findings,\n"
+           "                              the options and the end of the log)\n"
            "      --verbose               copy the log to standard error as well\n"
            "  -h, --help                  display this help and exit\n"
            "      --version               output version information and exit\n"
            "\n"
            "Exit status:\n"
-           " 0  when the window was closed,\n"
-           " 1  when there is no desktop to work on,\n"
-           " 2  when the command line is wrong.\n"
+           " 0  when the window was closed (--diagnose: the game was found),\n"
+           " 1  when there is no desktop to work on (--diagnose: the game was not found),\n"
+           " 2  when the command line is wrong, or the --image file cannot be read.\n"
            "\n"
            "The options are kept in Kessaly.ini beside the program, or in\n"
            "~/.config/tabrovo/Kessaly.ini; the log in ~/.local/state/tabrovo/tabrovo.log.\n"

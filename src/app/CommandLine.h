@@ -12,6 +12,11 @@ struct CommandLine {
     bool verbose = false;
     // "x11", "wayland", or empty for the session's own desktop.
     std::string platform;
+    // One reading with no window, its findings printed; from a saved screenshot when `image`
+    // is set; the report also written to `output` when that is set.
+    bool diagnose = false;
+    std::string image;
+    std::string output;
     // Why the command line cannot be followed, in one line; empty when it can.
     std::string error;
 };

@@ -161,6 +161,20 @@ bool Board::CheckGameWindow() {
         SetStatus(platform_.windows.IsWindow(lastGameWindow) && lastGameWindow != kNoWindow
                       ? StringId::kWaiting
                       : StringId::kGameNotFound);
+        // Findings belong to the thread that reads; another thread's reading keeps its own.
+        const auto reading = BeginReading();
+        if (recordFindings_ && reading.owns_lock()) {
+            BeginFindings();
+            LocateFindings& locate = currentFindings_.locate;
+            screen.NoteCandidates(locate);
+            locate.window = {};
+            locate.found = false;
+            locate.failure = "no window shows it";
+            locate.searches.clear();
+            locate.snapshot = Bitmap{};
+            currentFindings_.status = GetStatusText();
+            PublishFindings();
+        }
         return false;
     }
     if (screen.GetOrigin() == Point{0, 0}) {
@@ -178,6 +192,7 @@ bool Board::ReadTable() {
     if (!reading.owns_lock()) {
         return false;
     }
+    BeginFindings();
     if (!screen.Locate()) {
         // A game drawn at another scale is not read, and the user hears why.
         const bool stuck = screen.ScaleUncancellable();
@@ -189,6 +204,11 @@ bool Board::ReadTable() {
         } else {
             SetStatusText("Zooming: game at " + std::to_string(screen.drawScale) + " %");
         }
+        if (recording_ != nullptr) {
+            LookForOtherScales();
+            recording_->status = GetStatusText();
+            PublishFindings();
+        }
         return false;
     }
     unreadableScale = 0;
@@ -198,10 +218,70 @@ bool Board::ReadTable() {
         if (gameWindow != kNoWindow) {
             Rect rect;
             GetCaptureRect(rect);
+            if (recording_ != nullptr) {
+                recording_->captureRect = rect;
+            }
             ok = Recognise(rect);
         }
     }
+    if (recording_ != nullptr) {
+        recording_->status = GetStatusText();
+        PublishFindings();
+    }
     return tableRecognised && ok;
+}
+
+void Board::SetFindingsRecording(FindingsRecording recording) {
+    recordFindings_ = recording == FindingsRecording::On;
+}
+
+std::optional<Findings> Board::LastFindings() const {
+    const std::lock_guard guard(findingsMutex_);
+    return lastFindings_;
+}
+
+void Board::BeginFindings() {
+    if (!recordFindings_) {
+        recording_ = nullptr;
+        screen.AttachFindings(nullptr);
+        return;
+    }
+    // What the search remembers of the rotation stays; the rest is this reading's own.
+    LocateFindings locate = std::move(currentFindings_.locate);
+    currentFindings_ = Findings{};
+    currentFindings_.locate = std::move(locate);
+    recording_ = &currentFindings_;
+    screen.AttachFindings(&currentFindings_.locate);
+}
+
+void Board::PublishFindings() {
+    if (recording_ == nullptr) {
+        return;
+    }
+    const auto corner = platform_.windows.OuterRect(recording_->locate.window.handle);
+    recording_->windowCorner = corner ? Point{corner->left, corner->top} : Point{0, 0};
+    const std::lock_guard guard(findingsMutex_);
+    lastFindings_ = *recording_;
+}
+
+void Board::LookForOtherScales() {
+    const LocateFindings& locate = recording_->locate;
+    for (const auto& [phase, search] : locate.searches) {
+        if (search.scaled) {
+            return;
+        }
+    }
+    if (locate.snapshot.IsEmpty()) {
+        return;
+    }
+    if (!otherScales_) {
+        otherScales_ = std::make_unique<ScaledTemplate>(screen.AnchorBitmap(), kOtherScales);
+    }
+    recording_->otherScale = otherScales_->Find(locate.snapshot, GameScreen::AnchorTolerance());
+    if (recording_->otherScale) {
+        recording_->otherScale->centre.x += locate.snapshotOrigin.x;
+        recording_->otherScale->centre.y += locate.snapshotOrigin.y;
+    }
 }
 
 bool Board::IsInputFree() const {

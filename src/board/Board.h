@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/Findings.h"
 #include "image/Geometry.h"
 #include "platform/BitmapResources.h"
 #include "platform/Canvas.h"
@@ -42,6 +43,7 @@ inline constexpr Point kImageSpaceOffset{-22, -66};
 
 enum class ReadFirst { No, Yes };
 enum class CounterReset { No, Yes };
+enum class FindingsRecording { Off, On };
 
 // The model of a game table and the place where one cycle of work is done: keep the game
 // window, read the table, build the advice and click its first move when allowed; and the
@@ -92,6 +94,14 @@ public:
 
     // Brings the window the game was last found in to the front, if it still exists.
     void RaiseLastGameWindow();
+
+    // Any thread (the "What Tabrovo sees" window turns it on while it is open). From the next
+    // reading on, every reading also keeps its findings: the searches read the whole game
+    // window and measure how close they came, which costs a few milliseconds a reading.
+    void SetFindingsRecording(FindingsRecording recording);
+    // Any thread: the findings of the last reading (with its advice) made while recording;
+    // nothing before the first. A copy, so that the reading thread can go on meanwhile.
+    std::optional<Findings> LastFindings() const;
 
     // The board's mouse operations, at click points relative to the game origin. `control`
     // names the game's control for the log.
@@ -153,11 +163,23 @@ protected:
     bool StopRequested() const { return stopRequested_.load(); }
     int Rand();
 
+    // Reading thread: the findings being filled by the reading under way, or null when
+    // findings are not recorded. Set by each reading's start and kept until the next one, so
+    // that the advice after a reading adds to that reading's findings.
+    Findings* Recording() const { return recording_; }
+    // Reading thread: starts a reading's findings (keeping what the search remembers from the
+    // readings before), and hands a finished one over to LastFindings.
+    void BeginFindings();
+    void PublishFindings();
+
     BoardPlatform platform_;
     Mouse mouse;
     GameScreen screen;
 
 private:
+    // After the game was found nowhere: whether the window shows it at a scale the program
+    // does not look for.
+    void LookForOtherScales();
     void PaintScaleAdvice(Canvas& canvas, int scale) const;
     void WorkerLoop();
     void FailWorker(const std::string& reason);
@@ -173,6 +195,13 @@ private:
     // Workers that did not end in time; joined when the board goes, by which time the stop
     // request has long ended them.
     std::vector<std::thread> abandoned_;
+
+    std::atomic<bool> recordFindings_{false};
+    Findings currentFindings_;
+    Findings* recording_ = nullptr;
+    std::unique_ptr<ScaledTemplate> otherScales_;
+    mutable std::mutex findingsMutex_;
+    std::optional<Findings> lastFindings_;
 };
 
 } // namespace tabrovo

@@ -100,6 +100,72 @@ std::vector<int> ReferenceIds() {
     return ids;
 }
 
+// A hand as the game's own log names it: rank and suit letter ("10H", "AS"), "??" face down.
+std::string HandText(const CardSet& hand) {
+    static constexpr const char* kRanks[] = {"",  "",  "2",  "3", "4", "5", "6", "7",
+                                             "8", "9", "10", "J", "Q", "K", "A"};
+    static constexpr char kSuits[] = {'?', 'D', 'H', 'S', 'C'};
+    std::string text;
+    for (int i = 0; i < hand.GetCount(); ++i) {
+        const Card& card = hand.GetAt(i);
+        text += i > 0 ? " " : "";
+        if (card.rank >= 2 && card.rank <= Rank::kAce && card.suit >= 0 && card.suit <= 4) {
+            text += kRanks[card.rank];
+            text += kSuits[card.suit];
+        } else {
+            text += "??";
+        }
+    }
+    return text;
+}
+
+// What each reference shows, as the findings name it.
+std::string ReferenceName(int id) {
+    static constexpr const char* kRanks[] = {"2", "3",  "4", "5", "6", "7", "8",
+                                             "9", "10", "J", "Q", "K", "A"};
+    if (id >= kRedRanks && id < kRedRanks + 13) {
+        return std::string("rank ") + kRanks[id - kRedRanks] + " (red)";
+    }
+    if (id >= kBlackRanks && id < kBlackRanks + 13) {
+        return std::string("rank ") + kRanks[id - kBlackRanks] + " (black)";
+    }
+    if (id >= kScoreDigits && id < kScoreDigits + 10) {
+        return "score digit " + std::to_string(id - kScoreDigits);
+    }
+    if (id >= kSmallDigits && id < kSmallDigits + 10) {
+        return "small digit " + std::to_string(id - kSmallDigits);
+    }
+    static const std::map<int, const char*> kNames = {
+        {kFaceDown, "face-down card"},
+        {kHeart, "suit hearts"},
+        {kDiamond, "suit diamonds"},
+        {kSpade, "suit spades"},
+        {kClub, "suit clubs"},
+        {kHitFirst, "Hit button"},
+        {kHitSecond, "Hit button (other look)"},
+        {kStand, "Stand button"},
+        {kAnchor, "anchor"},
+        {kDoubleButton, "Double button"},
+        {kSplitButton, "Split button"},
+        {kDealFirst, "Deal button"},
+        {kDealSecond, "Deal button (other look)"},
+        {kChip25, "chip 25 selected"},
+        {kChip50, "chip 50 selected"},
+        {kChip100, "chip 100 selected"},
+        {kChip250, "chip 250 selected"},
+        {kAutoDealOn, "Auto Deal switched on"},
+        {kInsuranceOffer, "insurance offer"},
+        {kLetsPlay, "Let's Play button"},
+        {kOkButton, "OK button"},
+        {kScoreLine, "score panel"},
+        {kSideBetScreen, "side-bet choice"},
+        {kPlayingTable, "playing table"},
+        {kMinusSign, "minus sign"},
+    };
+    const auto found = kNames.find(id);
+    return found != kNames.end() ? found->second : "picture " + std::to_string(id);
+}
+
 } // namespace
 
 CKessalyBoard::CKessalyBoard(const BoardPlatform& platform) : Board(platform) {
@@ -148,8 +214,32 @@ bool CKessalyBoard::IsAdviceUnchanged() {
 
 bool CKessalyBoard::Match(int id, const CExtBitmap& picture, int x, int y, double distance,
                           ColorRef mask) const {
+    if (Recording() != nullptr && !scanning_) {
+        NoteCheck(id, picture, x, y, distance, mask);
+    }
     const auto found = references_.find(id);
     return found != references_.end() && found->second.MatchAt(picture, x, y, mask, distance);
+}
+
+ReferenceCheck CKessalyBoard::CheckOf(int id, const CExtBitmap& picture, int x, int y,
+                                      double distance, ColorRef mask) const {
+    ReferenceCheck check{std::string(ReferenceName(id)), id, {x, y}, {}, distance};
+    const auto found = references_.find(id);
+    if (found == references_.end()) {
+        return check;
+    }
+    check.size = found->second.GetSize();
+    const CExtBitmap::Distance measured = found->second.DistanceAt(picture, x, y, mask, distance);
+    check.distance = measured.largest;
+    check.differing = measured.differing;
+    check.compared = measured.compared;
+    check.matched = measured.compared > 0 && measured.differing == 0;
+    return check;
+}
+
+void CKessalyBoard::NoteCheck(int id, const CExtBitmap& picture, int x, int y, double distance,
+                              ColorRef mask) const {
+    Recording()->checks.push_back(CheckOf(id, picture, x, y, distance, mask));
 }
 
 void CKessalyBoard::GetCaptureRect(Rect& out) {
@@ -166,9 +256,13 @@ void CKessalyBoard::GetCaptureRect(Rect& out) {
 }
 
 bool CKessalyBoard::Recognise(const Rect& captureRect) {
+    Findings* findings = Recording();
     if (!IsInputFree()) {
         SetStatus(StringId::kWaiting);
         tableRecognised = false;
+        if (findings != nullptr) {
+            findings->screen = "not read: the mouse button is held";
+        }
         return true;
     }
     const WindowHandle last = lastGameWindow;
@@ -177,15 +271,28 @@ bool CKessalyBoard::Recognise(const Rect& captureRect) {
         SetStatus(lastExists ? StringId::kWaiting : StringId::kGameNotFound);
         tableRecognised = false;
         gameWindow = kNoWindow;
+        if (findings != nullptr) {
+            findings->screen = "not read: the table's area could not be captured";
+        }
         return true;
     }
     if (captureDepth == 8) {
         SetStatus(lastExists ? StringId::kNoPaletteDisplays : StringId::kGameNotFound);
         tableRecognised = false;
         gameWindow = kNoWindow;
+        if (findings != nullptr) {
+            findings->screen = "not read: the display has 256 colours";
+        }
         return true;
     }
     RecogniseCapture();
+    if (findings != nullptr) {
+        findings->tableRead = true;
+        findings->runningCount = RunningCount();
+        if (findings->screen.empty()) {
+            findings->screen = tableRecognised ? "playing table" : "nothing the program knows";
+        }
+    }
     return true;
 }
 
@@ -208,14 +315,19 @@ void CKessalyBoard::RecogniseCapture() {
     if (!Match(kAnchor, image, 16, 60, 25)) {
         SetStatus(StringId::kWaiting);
         tableRecognised = false;
+        if (Findings* findings = Recording()) {
+            findings->screen = "not read: the table moved after the game was found";
+        }
         return;
     }
     actionAvailable = hitVisible = standVisible = dealVisible = false;
     doubleVisible = splitVisible = false;
     player.RemoveAll();
     dealer.RemoveAll();
+    scanning_ = true;
     ReadHand(image, kPlayerRow, player);
     ReadHand(image, kDealerRow, dealer);
+    scanning_ = false;
     hitVisible = Match(kHitFirst, image, 206, 340, 45) || Match(kHitSecond, image, 206, 341, 45);
     standVisible = Match(kStand, image, 300, 341, 45);
     dealVisible = Match(kDealFirst, image, 357, 336, 45) || Match(kDealSecond, image, 309, 345, 45);
@@ -239,14 +351,58 @@ void CKessalyBoard::RecogniseCapture() {
 // A hand lies in a strip of 100 columns; after a card the scan goes on 20 columns further,
 // so that one card is not read twice.
 void CKessalyBoard::ReadHand(const CExtBitmap& picture, int row, CardSet& hand) const {
+    std::vector<int> columns;
     for (int x = 200; x < 300;) {
         Card card;
         if (IdentifyCard(x, row, picture, card)) {
             hand.Add(card);
+            columns.push_back(x);
             x += 20;
         } else {
             ++x;
         }
+    }
+    if (Findings* findings = Recording()) {
+        NoteHand(picture, row, hand, columns,
+                 row == kPlayerRow ? findings->player : findings->dealer);
+    }
+}
+
+void CKessalyBoard::NoteHand(const CExtBitmap& picture, int row, const CardSet& hand,
+                             const std::vector<int>& columns,
+                             std::vector<CardFinding>& cards) const {
+    cards.clear();
+    const auto fewerDiffering = [](const ReferenceCheck& a, const ReferenceCheck& b) {
+        return a.differing * std::max(b.compared, 1) < b.differing * std::max(a.compared, 1);
+    };
+    for (std::size_t i = 0; i < columns.size() && i < static_cast<std::size_t>(hand.GetCount());
+         ++i) {
+        const int x = columns[i];
+        const Card& card = hand.GetAt(static_cast<int>(i));
+        CardFinding noted;
+        CardSet one;
+        one.Add(card);
+        noted.text = HandText(one);
+        if (card.rank == Rank::kFaceDown) {
+            noted.rank = CheckOf(kFaceDown, picture, x, row, 45);
+        } else {
+            const int index = card.rank - 2;
+            const ReferenceCheck red = CheckOf(kRedRanks + index, picture, x, row, 115);
+            const ReferenceCheck black = CheckOf(kBlackRanks + index, picture, x, row, 115);
+            noted.rank = red.matched ? red : black;
+            // The suit as IdentifySuit looks for it: the first that matches, in its order.
+            for (const int suit : {kHeart, kDiamond, kSpade, kClub}) {
+                const ReferenceCheck check = CheckOf(suit, picture, x, row + 22, 160);
+                if (check.matched) {
+                    noted.suit = check;
+                    break;
+                }
+                if (!noted.suit || fewerDiffering(check, *noted.suit)) {
+                    noted.suit = check;
+                }
+            }
+        }
+        cards.push_back(noted);
     }
 }
 
@@ -325,6 +481,10 @@ void CKessalyBoard::ShowSpecial(int pictureId) {
 bool CKessalyBoard::AnswerSpecial(int pictureId, std::string_view screenName, Point click,
                                   std::string_view control) {
     ShowSpecial(pictureId);
+    if (Findings* findings = Recording()) {
+        findings->screen = screenName;
+        findings->moves = {std::string(control)};
+    }
     if (performMoves && !StopRequested()) {
         LogInfo("special screen: ", screenName);
     }
@@ -378,15 +538,25 @@ bool CKessalyBoard::HandleSpecialScreen(const CExtBitmap& picture) {
 }
 
 bool CKessalyBoard::ScoreSteps(ScoreSource source, const CExtBitmap& picture) {
+    constexpr std::string_view kPanels[] = {"score panel", "lower score panel",
+                                            "end-of-game panel"};
+    if (Findings* findings = Recording()) {
+        findings->screen = kPanels[static_cast<int>(source)];
+    }
     if (!scoreCounted) {
         int score = 0;
         if (source == ScoreSource::EndPanel) {
             score = screen.ReadEndPanelTokens();
         } else {
+            scanning_ = true;
             score = ReadNumber(picture, 400, 179);
             if (score == 0) {
                 score = ReadNumber(picture, 400, 198);
             }
+            scanning_ = false;
+        }
+        if (Findings* findings = Recording()) {
+            findings->score = score;
         }
         tokensTotal += score;
         bestScore = std::max(bestScore, score);
@@ -394,8 +564,6 @@ bool CKessalyBoard::ScoreSteps(ScoreSource source, const CExtBitmap& picture) {
         if (score != 0) {
             ++gamesCounted;
             scoreCounted = true;
-            constexpr std::string_view kPanels[] = {"score panel", "lower score panel",
-                                                    "end-of-game panel"};
             LogInfo("game over on the ", kPanels[static_cast<int>(source)], ": ", score,
                     " tokens (", gamesCounted, " games counted)");
         }
@@ -407,6 +575,10 @@ bool CKessalyBoard::ScoreSteps(ScoreSource source, const CExtBitmap& picture) {
     if (!alwaysPlayAgain) {
         SetStatus(StringId::kMonitoringGame);
         return true;
+    }
+    if (Findings* findings = Recording()) {
+        findings->moves = {source == ScoreSource::EndPanel ? "endpanel-continue"
+                                                           : "score-continue"};
     }
     if (source == ScoreSource::EndPanel) {
         if (autoPlaying && performMoves && !StopRequested()) {
@@ -505,6 +677,16 @@ void CKessalyBoard::DrawCard(Canvas& canvas, int x, int y, const Card& card) con
     }
 }
 
+void CKessalyBoard::NoteAdvice() {
+    const std::lock_guard guard(lock);
+    Findings* findings = Recording();
+    findings->moves.clear();
+    for (const Move& move : moves) {
+        findings->moves.emplace_back(ControlName(move));
+    }
+    findings->runningCount = RunningCount();
+}
+
 std::string_view CKessalyBoard::ControlName(const Move& move) const {
     static constexpr std::string_view kChips[] = {"chip10", "chip25", "chip50", "chip100",
                                                   "chip250"};
@@ -528,29 +710,6 @@ std::string_view CKessalyBoard::ControlName(const Move& move) const {
     }
     return "unknown control";
 }
-
-namespace {
-
-// A hand as the game's own log names it: rank and suit letter ("10H", "AS"), "??" face down.
-std::string HandText(const CardSet& hand) {
-    static constexpr const char* kRanks[] = {"",  "",  "2",  "3", "4", "5", "6", "7",
-                                             "8", "9", "10", "J", "Q", "K", "A"};
-    static constexpr char kSuits[] = {'?', 'D', 'H', 'S', 'C'};
-    std::string text;
-    for (int i = 0; i < hand.GetCount(); ++i) {
-        const Card& card = hand.GetAt(i);
-        text += i > 0 ? " " : "";
-        if (card.rank >= 2 && card.rank <= Rank::kAce && card.suit >= 0 && card.suit <= 4) {
-            text += kRanks[card.rank];
-            text += kSuits[card.suit];
-        } else {
-            text += "??";
-        }
-    }
-    return text;
-}
-
-} // namespace
 
 void CKessalyBoard::LogReading() {
     std::string reading;
@@ -582,22 +741,33 @@ bool CKessalyBoard::RunCycle(ReadFirst readFirst) {
     if (readFirst == ReadFirst::Yes && (!CheckGameWindow() || !ReadTable())) {
         return false;
     }
+    Findings* findings = readFirst == ReadFirst::Yes ? Recording() : nullptr;
     {
         const std::lock_guard guard(lock);
         moves.clear();
         chosenBetLevel = -1;
         if (actionAvailable) {
             if (dealVisible || autoDealOn) {
+                std::string betReason;
                 if (dealVisible && cardCount) {
                     chosenBetLevel = CountBetLevel(RunningCount());
+                    betReason =
+                        "card counting bets by the running count " + std::to_string(RunningCount());
                 } else if (betValueChoice >= 1 && betValueChoice <= 5) {
                     chosenBetLevel = betValueChoice - 1;
+                    betReason = "the option Bet Value";
                 } else if (betValueChoice == 6) {
                     if (newRandomDue) {
                         randomBet = static_cast<int>(4.0 * Rand() / 32767 + 1);
                         newRandomDue = false;
                     }
                     chosenBetLevel = randomBet - 1;
+                    betReason = "the option Bet Value: random";
+                } else {
+                    betReason = "the option Bet Value: the chip selected";
+                }
+                if (findings != nullptr) {
+                    findings->betReason = betReason;
                 }
                 if (chosenBetLevel >= 0 && chosenBetLevel <= 4 &&
                     shownBetLevel != chosenBetLevel + 1) {
@@ -613,8 +783,16 @@ bool CKessalyBoard::RunCycle(ReadFirst readFirst) {
             if (!dealVisible && player.GetCount() >= 2) {
                 // A play whose button the game does not offer would click nothing, cycle
                 // after cycle; it is made by the totals instead.
+                DecisionTrace* trace = findings != nullptr ? &findings->decision : nullptr;
                 const Play play = DecideOffered(player, dealer, RunningCount(), Options(),
-                                                splitVisible && !splitMade, doubleVisible);
+                                                splitVisible && !splitMade, doubleVisible, trace);
+                if (findings != nullptr) {
+                    findings->play = play;
+                    if (play == Play::Hit && !hitVisible) {
+                        findings->decision.notes.push_back(
+                            "the table shows no Hit button: nothing to press");
+                    }
+                }
                 switch (play) {
                 case Play::Hit:
                     if (hitVisible) {
@@ -637,6 +815,10 @@ bool CKessalyBoard::RunCycle(ReadFirst readFirst) {
         }
     }
     LogReading();
+    if (findings != nullptr) {
+        NoteAdvice();
+        PublishFindings();
+    }
     if (!performMoves) {
         return true;
     }

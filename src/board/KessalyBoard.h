@@ -89,12 +89,24 @@ private:
     bool ScoreSteps(ScoreSource source, const CExtBitmap& picture);
     bool SideBetSteps();
     void ReadHand(const CExtBitmap& picture, int row, CardSet& hand) const;
+    // While findings are recorded: a reference compared at its place, and the checks that read
+    // each card of a hand.
+    void NoteCheck(int id, const CExtBitmap& picture, int x, int y, double distance,
+                   ColorRef mask) const;
+    ReferenceCheck CheckOf(int id, const CExtBitmap& picture, int x, int y, double distance,
+                           ColorRef mask = 0xFFFFFF) const;
+    void NoteHand(const CExtBitmap& picture, int row, const CardSet& hand,
+                  const std::vector<int>& columns, std::vector<CardFinding>& cards) const;
+    void NoteAdvice();
 
     std::map<int, CExtBitmap> references_;
     // The view's pictures, by resource id.
     std::map<int, Bitmap> pictures_;
     // The last reading logged, so that each table is logged once.
     std::string loggedReading_;
+    // Set while a scan compares references along a strip, whose thousands of comparisons the
+    // findings sum up instead of listing.
+    bool scanning_ = false;
 };
 
 } // namespace tabrovo

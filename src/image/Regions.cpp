@@ -188,6 +188,73 @@ bool FindTemplateInRegion(const ScreenState& screen, const Bitmap& templateBitma
     return true;
 }
 
+std::optional<TemplateNearMatch> ClosestTemplateMatch(const Bitmap& picture,
+                                                      const Bitmap& templateBitmap, int tolerance) {
+    const int templateWidth = templateBitmap.Width();
+    const int templateHeight = templateBitmap.Height();
+    if (templateBitmap.IsEmpty() || templateWidth > picture.Width() ||
+        templateHeight > picture.Height() || tolerance < 0) {
+        return std::nullopt;
+    }
+    // The search's own order puts the pixels that tell places apart first, so that most places
+    // pass the best count so far within a few pixels and are left.
+    const std::vector<TemplatePixel> pixels = ComparisonOrder(templateBitmap, picture.Width());
+    const int count = static_cast<int>(pixels.size());
+    const auto difference = [](std::uint32_t a, std::uint32_t b) {
+        int largest = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            largest = std::max(largest, std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                                 static_cast<int>((b >> shift) & 0xFF)));
+        }
+        return largest;
+    };
+    TemplateNearMatch best{{0, 0}, count, count + 1, 256};
+    for (int py = 0; py + templateHeight <= picture.Height(); ++py) {
+        for (int px = 0; px + templateWidth <= picture.Width(); ++px) {
+            const std::uint32_t* base = picture.Row(py) + px;
+            int differing = 0;
+            int largest = 0;
+            for (const TemplatePixel& pixel : pixels) {
+                const int d = difference(base[pixel.offset], pixel.colour);
+                largest = std::max(largest, d);
+                differing += d > tolerance ? 1 : 0;
+                if (differing > best.differingPixels) {
+                    break;
+                }
+            }
+            if (differing < best.differingPixels ||
+                (differing == best.differingPixels && largest < best.largestDifference)) {
+                best = {
+                    {px + templateWidth / 2, py + templateHeight / 2}, count, differing, largest};
+            }
+        }
+    }
+    // Where the differing pixels lie at the best place, and how much of their bounding
+    // rectangle they fill.
+    const int left = best.centre.x - templateWidth / 2;
+    const int top = best.centre.y - templateHeight / 2;
+    Rect bounds{templateWidth, templateHeight, 0, 0};
+    const auto differs = [&](int x, int y) {
+        return difference(picture.Row(top + y)[left + x], templateBitmap.Row(y)[x] & 0x00FFFFFFu) >
+               tolerance;
+    };
+    for (int y = 0; y < templateHeight; ++y) {
+        for (int x = 0; x < templateWidth; ++x) {
+            if (differs(x, y)) {
+                bounds = {std::min(bounds.left, x), std::min(bounds.top, y),
+                          std::max(bounds.right, x + 1), std::max(bounds.bottom, y + 1)};
+            }
+        }
+    }
+    if (best.differingPixels > 0) {
+        const int area = bounds.Width() * bounds.Height();
+        constexpr int kFilledPercent = 60;
+        best.differingInOneBlock =
+            area < count && best.differingPixels * 100 >= kFilledPercent * area;
+    }
+    return best;
+}
+
 int CountColour(const Bitmap& picture, ColorRef colour, int tolerance) {
     const std::uint32_t wanted = Bitmap::FromColorRef(colour);
     int count = 0;

@@ -5,6 +5,8 @@
 #include "image/Geometry.h"
 #include "image/ScreenState.h"
 
+#include <optional>
+
 namespace tabrovo {
 
 // Region operations on pictures: crops of the window snapshot, template search, colour
@@ -30,6 +32,29 @@ bool FindTemplate(const Bitmap& picture, const Bitmap& templateBitmap, Point& ou
 // centre is given in window coordinates.
 bool FindTemplateInRegion(const ScreenState& screen, const Bitmap& templateBitmap, Point& out,
                           const CornerRect& corners);
+
+// How close a template comes to matching at its best place, for telling a user why it was
+// not found: the place where the fewest of its pixels lie beyond the tolerance (the first such
+// place in raster order), and by how much the worst of them is off.
+struct TemplateNearMatch {
+    // The place's centre, as FindTemplate gives it.
+    Point centre;
+    int pixelCount = 0;
+    // Pixels with a channel beyond the tolerance.
+    int differingPixels = 0;
+    // The largest channel difference of any pixel there.
+    int largestDifference = 0;
+    // Whether the differing pixels fill most of one rectangle and leave the rest of the
+    // template alone, as where something in front covers part of it; scattered differences
+    // are something else that happens to look a little like it.
+    bool differingInOneBlock = false;
+
+    friend bool operator==(const TemplateNearMatch&, const TemplateNearMatch&) = default;
+};
+// Nothing for an empty template or one larger than the picture. Costs a full search, so it is
+// asked only when somebody wants to know.
+std::optional<TemplateNearMatch> ClosestTemplateMatch(const Bitmap& picture,
+                                                      const Bitmap& templateBitmap, int tolerance);
 
 int CountColour(const Bitmap& picture, ColorRef colour, int tolerance);
 int CountColourInRegion(const ScreenState& screen, ColorRef colour, const CornerRect& corners,

@@ -110,4 +110,27 @@ bool CExtBitmap::MatchAt(const CExtBitmap& other, int x, int y, ColorRef maskCol
     return compared;
 }
 
+CExtBitmap::Distance CExtBitmap::DistanceAt(const CExtBitmap& other, int x, int y,
+                                            ColorRef maskColour, double largestDistance) const {
+    Distance distance;
+    for (int i = 0; i < height; ++i) {
+        for (int j = 0; j < width; ++j) {
+            const ColorRef reference = PixelAt(j, i);
+            if (reference == maskColour) {
+                continue;
+            }
+            const ColorRef seen = other.PixelAtWide(static_cast<std::int64_t>(x) + j,
+                                                    static_cast<std::int64_t>(y) + i);
+            const double red = RedOf(seen) - RedOf(reference);
+            const double green = GreenOf(seen) - GreenOf(reference);
+            const double blue = BlueOf(seen) - BlueOf(reference);
+            const double d = std::sqrt(red * red + green * green + blue * blue);
+            distance.largest = std::max(distance.largest, d);
+            distance.differing += d > largestDistance ? 1 : 0;
+            ++distance.compared;
+        }
+    }
+    return distance;
+}
+
 } // namespace tabrovo

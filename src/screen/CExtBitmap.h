@@ -50,6 +50,18 @@ public:
     bool MatchAt(const CExtBitmap& other, int x, int y, ColorRef maskColour,
                  double largestDistance) const;
 
+    // How far this reference is from `other` at (x, y) by MatchAt's measure, all pixels
+    // compared: the distance of the worst pixel, and how many lie beyond `largestDistance`.
+    // MatchAt says yes exactly when `compared` > 0 and `differing` is 0. Slower than MatchAt,
+    // which stops at the first pixel too far; for telling a user how close a reading came.
+    struct Distance {
+        double largest = 0;
+        int differing = 0;
+        int compared = 0;
+    };
+    Distance DistanceAt(const CExtBitmap& other, int x, int y, ColorRef maskColour,
+                        double largestDistance) const;
+
 private:
     ColorRef PixelAtWide(std::int64_t x, std::int64_t y) const;
 

@@ -18,7 +18,7 @@ constexpr std::size_t kChildTextChars = 16767;
 constexpr int kMinCandidateWidth = 450;
 constexpr int kMinCandidateHeight = 400;
 constexpr std::uint64_t kChordDelayMs = 3000;
-constexpr int kAnchorTolerance = 25;
+constexpr int kAnchorTolerance = GameScreen::AnchorTolerance();
 constexpr int kBarTolerance = 35;
 constexpr int kTrackingPhase = 7;
 constexpr int kTrackingReach = 25;
@@ -168,7 +168,24 @@ CornerRect GameScreen::SearchRect(int phase, int width, int height) const {
     }
 }
 
+void GameScreen::NoteCandidates(LocateFindings& findings) const {
+    std::vector<WindowHandle> candidates;
+    CollectCandidateWindows(candidates);
+    findings.candidates.clear();
+    for (const WindowHandle candidate : candidates) {
+        findings.candidates.push_back({candidate, windows_.ClassName(candidate),
+                                       windows_.Title(candidate),
+                                       windows_.OuterRect(candidate).value_or(Rect{})});
+    }
+    findings.desktopScale = windows_.DesktopScalePercent();
+}
+
 bool GameScreen::Fail(std::string_view reason) {
+    if (findings_ != nullptr) {
+        findings_->found = false;
+        findings_->failure = reason;
+        NoteScaleState();
+    }
     if (located_) {
         LogInfo("game lost: ", reason);
         located_ = false;
@@ -181,6 +198,15 @@ bool GameScreen::Fail(std::string_view reason) {
 }
 
 bool GameScreen::Locate() {
+    if (findings_ != nullptr) {
+        NoteCandidates(*findings_);
+        findings_->window = {};
+        findings_->covering.clear();
+        findings_->anchorTolerance = kAnchorTolerance;
+        findings_->anchorSize = anchor_.GetSize();
+        findings_->desktopScale = windows_.DesktopScalePercent();
+        findings_->snapshot = Bitmap{};
+    }
     if (!FindGameWindow()) {
         return Fail("no window shows it");
     }
@@ -192,6 +218,28 @@ bool GameScreen::Locate() {
         return Fail("its window has gone");
     }
     currentRect = *rect;
+    if (findings_ != nullptr) {
+        findings_->window = {window, windows_.ClassName(window), windows_.Title(window),
+                             currentRect};
+        findings_->covering.clear();
+        for (const WindowHandle other : windows_.TopLevelWindows()) {
+            if (other == window) {
+                break;
+            }
+            const auto otherRect = windows_.OuterRect(other);
+            if (!windows_.IsVisible(other) || windows_.IsMinimised(other) || !otherRect ||
+                otherRect->right <= currentRect.left || otherRect->left >= currentRect.right ||
+                otherRect->bottom <= currentRect.top || otherRect->top >= currentRect.bottom) {
+                continue;
+            }
+            findings_->covering.push_back(
+                {other, windows_.ClassName(other), windows_.Title(other), *otherRect});
+        }
+        findings_->browser = windows_.Browser(window);
+        if (window != lastWindow) {
+            findings_->searches.clear();
+        }
+    }
     if (currentRect.Width() != previousRect.Width() ||
         currentRect.Height() != previousRect.Height()) {
         found = false;
@@ -230,12 +278,30 @@ bool GameScreen::Locate() {
     }
     const CornerRect region = SearchRect(searchPhase, currentRect.Width(), currentRect.Height());
     // Only the region is read: on a large window the rest would cost more than the search.
-    SnapshotWindowArea(screen_, windows_, capture_, window, region);
+    Snapshot(region);
+    RegionSearch* search = nullptr;
+    if (findings_ != nullptr) {
+        findings_->snapshot = screen_.windowSnapshot;
+        findings_->snapshotOrigin = screen_.snapshotOrigin;
+        findings_->lastPhase = searchPhase;
+        search = &findings_->searches[searchPhase];
+        *search = RegionSearch{};
+        search->region = region;
+    }
 
     screen_.matchTolerance = kAnchorTolerance;
     Point at;
     if (!FindTemplateInRegion(screen_, anchor_, at, region)) {
         if (!FindBar(region, at)) {
+            if (search != nullptr) {
+                Bitmap scratch;
+                search->nearMatch = ClosestTemplateMatch(RegionOf(screen_, region, scratch),
+                                                         anchor_, kAnchorTolerance);
+                if (search->nearMatch) {
+                    search->nearMatch->centre.x += region.x0;
+                    search->nearMatch->centre.y += region.y0;
+                }
+            }
             NoticeScale(region);
             return Fail("its window no longer shows it where it was");
         }
@@ -243,6 +309,16 @@ bool GameScreen::Locate() {
         if (!VerifyBar(at)) {
             return Fail("its window no longer shows it where it was");
         }
+        if (search != nullptr) {
+            search->foundByBar = true;
+        }
+    }
+    if (search != nullptr) {
+        search->found = at;
+        // The search that found it stays; the misses before it no longer tell anything.
+        const RegionSearch kept = *search;
+        findings_->searches.clear();
+        findings_->searches[searchPhase] = kept;
     }
     // What the game's readings around its origin need.
     SnapshotAround(at);
@@ -261,13 +337,34 @@ bool GameScreen::Locate() {
     originY = at.y;
     found = true;
     screen_.matchTolerance = 0;
+    if (findings_ != nullptr) {
+        findings_->found = true;
+        findings_->origin = at;
+        findings_->failure.clear();
+        NoteScaleState();
+    }
     return true;
 }
 
 void GameScreen::SnapshotAround(Point at) {
-    SnapshotWindowArea(screen_, windows_, capture_, window,
-                       {at.x - kAroundOrigin.left, at.y - kAroundOrigin.top,
-                        at.x + kAroundOrigin.right, at.y + kAroundOrigin.bottom});
+    Snapshot({at.x - kAroundOrigin.left, at.y - kAroundOrigin.top, at.x + kAroundOrigin.right,
+              at.y + kAroundOrigin.bottom});
+}
+
+void GameScreen::Snapshot(const CornerRect& area) {
+    if (findings_ != nullptr) {
+        SnapshotWindow(screen_, windows_, capture_, window);
+    } else {
+        SnapshotWindowArea(screen_, windows_, capture_, window, area);
+    }
+}
+
+void GameScreen::NoteScaleState() {
+    findings_->drawScale = drawScale;
+    findings_->deviceScale = deviceScale;
+    findings_->zoomSet = zoomSet;
+    findings_->zoomPending = chordPending;
+    findings_->scaleUncancellable = window != kNoWindow && ScaleUncancellable();
 }
 
 bool GameScreen::FindBar(const CornerRect& region, Point& at) {
@@ -345,11 +442,22 @@ void GameScreen::SendZoomChord() {
 }
 
 void GameScreen::NoticeScale(const CornerRect& region) {
+    RegionSearch* search = findings_ != nullptr ? &findings_->searches[searchPhase] : nullptr;
     if (zoomSet != 0 && clock_.TickMs() - zoomTime_ < kZoomSettleMs) {
+        if (search != nullptr) {
+            search->scaleSkipped = "the browser is still drawing the page at the zoom just set";
+        }
         return;
     }
     Bitmap scratch;
-    const auto match = scaledAnchor_.Find(RegionOf(screen_, region, scratch), kAnchorTolerance);
+    auto match = scaledAnchor_.Find(RegionOf(screen_, region, scratch), kAnchorTolerance);
+    if (match) {
+        match->centre.x += region.x0;
+        match->centre.y += region.y0;
+    }
+    if (search != nullptr) {
+        search->scaled = match;
+    }
     if (!match) {
         // A whole rotation through the window without it: the game is not drawn there now.
         if (++scaleMisses_ >= kTrackingPhase - 1) {

@@ -9,6 +9,7 @@
 #include "platform/InputSystem.h"
 #include "platform/ScreenCapture.h"
 #include "platform/WindowSystem.h"
+#include "screen/LocateFindings.h"
 #include "screen/Mouse.h"
 #include "textrecog/TextRecog.h"
 
@@ -97,12 +98,27 @@ public:
     // Whether the game is drawn at a scale that the browser's zoom cannot undo.
     bool ScaleUncancellable() const;
 
+    // While set, each Locate also writes what it searched and saw there, and reads the whole
+    // window for it (the same searches, on crops of that picture); null stops it. The caller
+    // keeps the findings alive and reads them between readings.
+    void AttachFindings(LocateFindings* findings) { findings_ = findings; }
+    // Writes the windows the game may be shown in into the findings.
+    void NoteCandidates(LocateFindings& findings) const;
+    LocateFindings* Findings() const { return findings_; }
+    const Bitmap& AnchorBitmap() const { return anchor_; }
+    static constexpr int AnchorTolerance() { return 25; }
+
 private:
     // Forgets the game's place, saying why in the log when it had been found.
     bool Fail(std::string_view reason);
     bool FindBar(const CornerRect& region, Point& at);
     // Replaces the snapshot with the part of the window the readings around `at` need.
     void SnapshotAround(Point at);
+    // Replaces the snapshot with that part of the window, or with the whole window while
+    // findings are kept.
+    void Snapshot(const CornerRect& area);
+    // Writes the scale and zoom state into the findings.
+    void NoteScaleState();
     bool VerifyBar(Point at) const;
     // Sets the browser's zoom to the level that undoes `deviceScale`, or to 100 %.
     void SendZoomChord();
@@ -129,6 +145,7 @@ private:
     // When the program last set the zoom.
     std::uint64_t zoomTime_ = 0;
     bool started_ = false;
+    LocateFindings* findings_ = nullptr;
     // What the log last said: whether the game was found, and in which window.
     bool located_ = false;
     WindowHandle loggedWindow_ = kNoWindow;

@@ -4,6 +4,8 @@
 #include "strategy/StrategyTables.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace tabrovo {
 
@@ -32,18 +34,34 @@ struct StrategyOptions {
     bool buyInsurance = false;
 };
 
+// Why a decision came out as it did, for a user who asks: the table and cell that gave the
+// play, and every rule that changed it afterwards, in words.
+struct DecisionTrace {
+    // "hard", "soft" or "pairs"; empty when no table was looked up.
+    std::string table;
+    // Basic strategy, or the count-index tables.
+    bool countTable = false;
+    // The row as the tables name it ("16", "A,7", "8,8") and the dealer's column ("10", "A").
+    std::string row;
+    std::string column;
+    // The cell as the table holds it: a letter, or "N L1L2" for a count-index cell.
+    std::string cell;
+    std::vector<std::string> notes;
+};
+
 // The play for the player's hand against the dealer's leftmost card: always Hit, Stand,
 // DoubleDown or Split. It answers Stand when the dealer shows no card, or a card that is
 // not in the tables (face down). Doubling is only offered on two cards; a double chosen for
-// a longer hand becomes a hit.
+// a longer hand becomes a hit. A trace, when given, is filled with the reason.
 Play Decide(const CardSet& player, const CardSet& dealer, int runningCount,
-            const StrategyOptions& options);
+            const StrategyOptions& options, DecisionTrace* trace = nullptr);
 
 // Decide for a table that may not offer every play: a pair whose Split is not offered plays by
 // its totals (aces, looked up only as a pair, hit as a soft 12), and a double that is not
 // offered is a hit, as a double on three cards is.
 Play DecideOffered(const CardSet& player, const CardSet& dealer, int runningCount,
-                   const StrategyOptions& options, bool splitOffered, bool doubleOffered);
+                   const StrategyOptions& options, bool splitOffered, bool doubleOffered,
+                   DecisionTrace* trace = nullptr);
 
 // The play of one count-table cell at the given running count: a one-letter cell is its
 // letter; "N L1L2" gives L2 when the count is above N, else L1. A malformed cell, which the
