@@ -281,8 +281,12 @@ bool GameScreen::Locate() {
     Snapshot(region);
     RegionSearch* search = nullptr;
     if (findings_ != nullptr) {
-        findings_->snapshot = screen_.windowSnapshot;
-        findings_->snapshotOrigin = screen_.snapshotOrigin;
+        // The window itself, without the edge the searches read one pixel beyond it.
+        const Point at = screen_.snapshotOrigin;
+        findings_->snapshot =
+            CropBitmap(screen_.windowSnapshot,
+                       {0, 0, currentRect.Width() - 1 - at.x, currentRect.Height() - 1 - at.y});
+        findings_->snapshotOrigin = at;
         findings_->lastPhase = searchPhase;
         search = &findings_->searches[searchPhase];
         *search = RegionSearch{};

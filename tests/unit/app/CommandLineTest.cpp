@@ -48,10 +48,38 @@ TEST(CommandLineTest, OptionsAndTheirErrors) {
     }
 }
 
+TEST(CommandLineTest, TheDiagnosisAndItsOptions) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool diagnose;
+        std::string image, output, error;
+    } cases[] = {
+        {{"--diagnose"}, true, "", "", ""},
+        {{"--diagnose", "--image", "shot.png"}, true, "shot.png", "", ""},
+        {{"--image=shot.png", "--diagnose", "--output=report"}, true, "shot.png", "report", ""},
+        {{"--diagnose", "--output", "out", "--platform", "x11"}, true, "", "out", ""},
+        {{"--diagnose", "--image"}, true, "", "", "option '--image' needs a value: a PNG file"},
+        {{"--diagnose", "--image="}, true, "", "", "--image needs a file name"},
+        {{"--diagnose", "--output="}, true, "", "", "--output needs a folder name"},
+        {{"--image", "shot.png"}, false, "shot.png", "", "--image goes with --diagnose"},
+        {{"--output", "out"}, false, "", "out", "--output goes with --diagnose"},
+        {{"--diagnose", "--imagery"}, true, "", "", "unknown option '--imagery'"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = ParseCommandLine(c.arguments);
+        SCOPED_TRACE(c.arguments.back());
+        EXPECT_EQ(line.diagnose, c.diagnose);
+        EXPECT_EQ(line.image, c.image);
+        EXPECT_EQ(line.output, c.output);
+        EXPECT_EQ(line.error, c.error);
+    }
+}
+
 TEST(CommandLineTest, HelpAndVersionTexts) {
     const std::string usage = UsageText();
     EXPECT_EQ(usage.rfind("Usage: tabrovo [OPTION]...\n", 0), 0u);
-    for (const char* option : {"--platform", "--verbose", "--help", "--version", "Exit status"}) {
+    for (const char* option : {"--platform", "--verbose", "--diagnose", "--image", "--output",
+                               "--help", "--version", "Exit status"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(VersionText("1.2.3").rfind("tabrovo 1.2.3\n", 0), 0u);

@@ -289,3 +289,50 @@ TEST(BinariseTest, TwoColoursAndTheResultAlwaysDelivered) {
 
 } // namespace
 } // namespace tabrovo
+
+namespace tabrovo {
+namespace {
+
+TEST(ClosestTemplateMatchTest, FindsTheBestPlaceAndTellsAHiddenBlockFromScatteredDifferences) {
+    const Bitmap patch = Patch();
+    Bitmap picture(40, 30, kFelt);
+    Paste(picture, patch, 20, 10);
+    const auto exact = ClosestTemplateMatch(picture, patch, 10);
+    ASSERT_TRUE(exact);
+    EXPECT_EQ(exact->centre, (Point{22, 12}));
+    EXPECT_EQ(exact->differingPixels, 0);
+    EXPECT_EQ(exact->pixelCount, 20);
+    EXPECT_FALSE(exact->differingInOneBlock);
+
+    // Its right two columns covered: the place stays, and the differences form one block.
+    Bitmap covered = picture;
+    for (int y = 10; y < 14; ++y) {
+        covered.SetPixel(23, y, 0x808080);
+        covered.SetPixel(24, y, 0x808080);
+    }
+    const auto hidden = ClosestTemplateMatch(covered, patch, 10);
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(hidden->centre, (Point{22, 12}));
+    EXPECT_EQ(hidden->differingPixels, 8);
+    EXPECT_TRUE(hidden->differingInOneBlock);
+    EXPECT_EQ(hidden->largestDifference, 0x80);
+
+    // Scattered differences at opposite corners are no block.
+    Bitmap scattered = picture;
+    scattered.SetPixel(20, 10, 0x000000);
+    scattered.SetPixel(24, 13, 0xFFFFFF);
+    const auto far = ClosestTemplateMatch(scattered, patch, 10);
+    ASSERT_TRUE(far);
+    EXPECT_EQ(far->differingPixels, 2);
+    EXPECT_FALSE(far->differingInOneBlock);
+
+    // What FindTemplate finds, the closest match finds with nothing differing.
+    Point found;
+    ASSERT_TRUE(FindTemplate(picture, patch, found, 10));
+    EXPECT_EQ(found, exact->centre);
+    EXPECT_FALSE(ClosestTemplateMatch(Bitmap(3, 3), patch, 10));
+    EXPECT_FALSE(ClosestTemplateMatch(picture, Bitmap{}, 10));
+}
+
+} // namespace
+} // namespace tabrovo

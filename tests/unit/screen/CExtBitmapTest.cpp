@@ -18,6 +18,17 @@ Bitmap Gradient(int width, int height) {
     return picture;
 }
 
+// The width x height part of `picture` whose top-left pixel is (left, top).
+Bitmap CropBitmapForTest(const Bitmap& picture, int left, int top, int width, int height) {
+    Bitmap part(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            part.SetPixel(x, y, picture.GetPixel(left + x, top + y));
+        }
+    }
+    return part;
+}
+
 TEST(CExtBitmapTest, StartsEmpty) {
     const CExtBitmap bitmap;
     EXPECT_EQ(bitmap.textColour, 0x000000u);
@@ -100,6 +111,37 @@ TEST(CExtBitmapTest, MatchAtSkipsMaskPixels) {
     EXPECT_FALSE(onlyMask.MatchAt(table, 0, 0, MakeColorRef(255, 0, 0), 1000.0));
     // An empty reference compares nothing either.
     EXPECT_FALSE(CExtBitmap{}.MatchAt(table, 0, 0, 0xFFFFFF, 1000.0));
+}
+
+} // namespace
+} // namespace tabrovo
+
+namespace tabrovo {
+namespace {
+
+TEST(CExtBitmapTest, DistanceAtMeasuresWhatMatchAtDecides) {
+    CExtBitmap picture;
+    ASSERT_TRUE(picture.Attach(Gradient(20, 10)));
+    Bitmap part = Gradient(20, 10);
+    CExtBitmap reference;
+    ASSERT_TRUE(reference.Attach(CropBitmapForTest(part, 5, 2, 4, 3)));
+    const struct {
+        int x, y;
+        double tolerance;
+    } cases[] = {{5, 2, 0}, {6, 2, 0}, {6, 2, 1}, {6, 2, 0.99}, {7, 3, 2}, {30, 30, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " within " +
+                     std::to_string(c.tolerance));
+        const CExtBitmap::Distance d =
+            reference.DistanceAt(picture, c.x, c.y, 0xFFFFFF, c.tolerance);
+        EXPECT_EQ(d.compared, 12);
+        EXPECT_EQ(d.compared > 0 && d.differing == 0,
+                  reference.MatchAt(picture, c.x, c.y, 0xFFFFFF, c.tolerance));
+    }
+    // One column off: every pixel's red differs by one.
+    const CExtBitmap::Distance shifted = reference.DistanceAt(picture, 6, 2, 0xFFFFFF, 0.5);
+    EXPECT_DOUBLE_EQ(shifted.largest, 1.0);
+    EXPECT_EQ(shifted.differing, 12);
 }
 
 } // namespace

@@ -192,3 +192,97 @@ TEST(CountBetLevelTest, Levels) {
 
 } // namespace
 } // namespace tabrovo
+
+namespace tabrovo {
+namespace {
+
+using test::A;
+using test::Hand;
+using test::K;
+
+TEST(DecisionTraceTest, NamesTheCellAndEveryRuleThatChangedThePlay) {
+    const struct {
+        CardSet player;
+        CardSet dealer;
+        int count;
+        StrategyOptions options;
+        bool splitOffered;
+        bool doubleOffered;
+        Play play;
+        const char* table;
+        const char* row;
+        const char* column;
+        const char* cell;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {Hand({8, 8}), Hand({K}), 0, {}, true, true, Play::Split, "pairs", "8,8", "10", "P", {}},
+        {Hand({A, 7}), Hand({6}), 0, {}, true, true, Play::DoubleDown, "soft", "A,7", "6", "D", {}},
+        {Hand({5, 6}),
+         Hand({9}),
+         0,
+         {},
+         true,
+         false,
+         Play::Hit,
+         "hard",
+         "11",
+         "9",
+         "D",
+         {"the table offers no Double: hit"}},
+        {Hand({8, 8}),
+         Hand({K}),
+         0,
+         {},
+         false,
+         true,
+         Play::Hit,
+         "hard",
+         "16",
+         "10",
+         "H",
+         {"the table offers no Split: the pair plays by its totals"}},
+        {Hand({K, 6}),
+         Hand({A}),
+         7,
+         {true, false, false},
+         true,
+         true,
+         Play::Stand,
+         "hard",
+         "16",
+         "A",
+         "6 HS",
+         {"the running count 7 is above 6"}},
+        {Hand({K, 9}),
+         Hand({A}),
+         0,
+         {},
+         true,
+         true,
+         Play::Stand,
+         "",
+         "",
+         "",
+         "",
+         {"a made hand of 19 stands"}},
+    };
+    for (const auto& c : cases) {
+        DecisionTrace trace;
+        const Play play = DecideOffered(c.player, c.dealer, c.count, c.options, c.splitOffered,
+                                        c.doubleOffered, &trace);
+        SCOPED_TRACE(std::string(c.table) + " " + c.row);
+        EXPECT_EQ(play, c.play);
+        // The trace never changes the decision.
+        EXPECT_EQ(play, DecideOffered(c.player, c.dealer, c.count, c.options, c.splitOffered,
+                                      c.doubleOffered));
+        EXPECT_EQ(trace.table, c.table);
+        EXPECT_EQ(trace.row, c.row);
+        EXPECT_EQ(trace.column, c.column);
+        EXPECT_EQ(trace.cell, c.cell);
+        EXPECT_EQ(trace.countTable, c.options.cardCount && *c.table != '\0');
+        EXPECT_EQ(trace.notes, c.notes);
+    }
+}
+
+} // namespace
+} // namespace tabrovo

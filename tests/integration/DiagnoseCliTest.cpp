@@ -1,0 +1,249 @@
+// `tabrovo --diagnose --image` run as a user runs it, on every recorded practice-table scene:
+// it must read each as the board reads the same page in a browser window, and refuse files
+// that are no screenshot with one line and status 2.
+
+#include "FakeTable.h"
+#include "ProgramBitmaps.h"
+#include "board/KessalyBoard.h"
+#include "platform/fake/FakeDesktop.h"
+#include "platform/png/EmbeddedBitmapResources.h"
+#include "platform/png/PngCodec.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+namespace tabrovo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    quoted += '\'';
+    return quoted;
+}
+
+class DiagnoseCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("tabrovo-diagnose-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    // The program with these arguments, its log in the test's folder, no display.
+    Outcome Program(const std::vector<std::string>& arguments) const {
+        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_STATE_HOME=" +
+                              Quoted((folder_ / "state").string()) + " " + Quoted(TABROVO_PROGRAM);
+        for (const std::string& argument : arguments) {
+            command += ' ';
+            command += Quoted(argument);
+        }
+        command +=
+            " >" + Quoted((folder_ / "out").string()) + " 2>" + Quoted((folder_ / "err").string());
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(folder_ / "out"),
+                ReadAll(folder_ / "err")};
+    }
+
+    fs::path folder_;
+};
+
+// The "name: value" lines of the output's first block.
+std::map<std::string, std::string> Reading(const std::string& out) {
+    std::map<std::string, std::string> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line) && !line.empty()) {
+        const auto colon = line.find(": ");
+        if (colon != std::string::npos) {
+            lines[line.substr(0, colon)] = line.substr(colon + 2);
+        }
+    }
+    return lines;
+}
+
+std::string Names(const CardSet& hand) {
+    static const char* ranks[] = {"2", "3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K", "A"};
+    static const char suits[] = {'?', 'D', 'H', 'S', 'C'};
+    std::string names;
+    for (const Card& card : hand) {
+        if (!names.empty()) {
+            names += ' ';
+        }
+        if (card.rank == Rank::kFaceDown) {
+            names += "??";
+        } else {
+            names += ranks[card.rank - 2];
+            names += suits[card.suit];
+        }
+    }
+    return names;
+}
+
+TEST_F(DiagnoseCliTest, EveryRecordedSceneReadsAsTheBoardReadsIt) {
+    const std::map<std::string, std::string> specialScreens = {
+        {"letsplay", "Let's Play"},        {"ok", "OK"},
+        {"sidebet", "side-bet choice"},    {"score", "score panel"},
+        {"score-zero", "score panel"},     {"score-low", "lower score panel"},
+        {"endpanel", "end-of-game panel"}, {"endpanel-b", "end-of-game panel"},
+    };
+    int scenes = 0;
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(TABROVO_FIXTURE_DIR) / "practice-table")) {
+        if (entry.path().extension() != ".png") {
+            continue;
+        }
+        const std::string name = entry.path().stem().string();
+        SCOPED_TRACE(name);
+        ++scenes;
+        const TableScene scene = LoadTableScene(name);
+        const Outcome run = Program({"--diagnose", "--image", entry.path().string()});
+        const auto reading = Reading(run.out);
+        const std::string origin = std::to_string(scene.truth["origin"][0].get<int>()) + "," +
+                                   std::to_string(scene.truth["origin"][1].get<int>());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.rfind("game: found at " + origin + "\n", 0), 0U) << run.out;
+        EXPECT_NE(run.out.find("Nothing: the game was found and its table read."),
+                  std::string::npos)
+            << run.out;
+
+        // The board on the fake desktop, with the page in a browser window.
+        FakeDesktop desktop;
+        const EmbeddedBitmapResources resources(ProgramBitmaps());
+        CKessalyBoard board(BoardPlatform{desktop, desktop, desktop, desktop, resources});
+        FakeGameWindow game(desktop);
+        game.Show(scene.page);
+        const bool table = board.RunCycle(ReadFirst::Yes);
+        const Point inPage{board.Screen().GetOrigin().x - FakeGameWindow::kBorder,
+                           board.Screen().GetOrigin().y - FakeGameWindow::kTitleBar};
+        EXPECT_EQ(std::to_string(inPage.x) + "," + std::to_string(inPage.y), origin);
+        const auto special = specialScreens.find(name);
+        if (special == specialScreens.end()) {
+            ASSERT_TRUE(table);
+            EXPECT_EQ(reading.at("table"), "playing table");
+            EXPECT_EQ(reading.at("dealer"), Names(board.dealer));
+            EXPECT_EQ(reading.at("player"), Names(board.player));
+            std::string advice;
+            for (const Move& move : board.moves) {
+                if (!advice.empty()) {
+                    advice += ' ';
+                }
+                advice += board.ControlName(move);
+            }
+            EXPECT_EQ(reading.at("advice"), advice.empty() ? "none" : advice);
+        } else {
+            EXPECT_FALSE(table);
+            EXPECT_TRUE(board.specialShown);
+            EXPECT_EQ(reading.at("table"), special->second);
+            if (scene.truth.contains("score")) {
+                EXPECT_EQ(reading.at("score"), std::to_string(scene.truth["score"].get<int>()));
+            }
+        }
+    }
+    EXPECT_GE(scenes, 20);
+}
+
+TEST_F(DiagnoseCliTest, ACauseIsPrintedAndTheReportWrittenWhereAsked) {
+    const TableScene scene = LoadTableScene("playing");
+    ASSERT_TRUE(SavePngFile(EnlargedPage(scene.page, 110), (folder_ / "zoomed.png").string()));
+    const fs::path report = folder_ / "report";
+    const Outcome run = Program({"--diagnose", "--image=" + (folder_ / "zoomed.png").string(),
+                                 "--output", report.string()});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out.rfind("game: not found\nscale: 110 %\n", 0), 0U) << run.out;
+    EXPECT_NE(run.out.find("Control+0"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Report written to " + report.string()), std::string::npos);
+    for (const char* file : {"snapshot.png", "annotated.png", "findings.txt", "report.txt"}) {
+        EXPECT_TRUE(fs::is_regular_file(report / file)) << file;
+    }
+    const auto snapshot = LoadPngFile((report / "snapshot.png").string());
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->GetSize(), EnlargedPage(scene.page, 110).GetSize());
+    EXPECT_EQ(ReadAll(report / "findings.txt"), run.out.substr(0, run.out.find("\nReport")));
+    const std::string text = ReadAll(report / "report.txt");
+    for (const char* part : {"Tabrovo ", "Desktop: picture file ", "Desktop scale: 100 %",
+                             "Browser window's class: screenshot", "Options (section [OPTIONS]",
+                             "The end of the log", "diagnosis of the screenshot"}) {
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    }
+}
+
+TEST_F(DiagnoseCliTest, AFileThatIsNoScreenshotIsRefusedInOneLine) {
+    std::string png = ReadAll(fs::path(TABROVO_FIXTURE_DIR) / "practice-table" / "ok.png");
+    ASSERT_GT(png.size(), 100U);
+    // The header's width and height, big-endian after the signature and the chunk's head.
+    const auto withSize = [&](std::uint32_t width, std::uint32_t height) {
+        std::string bytes = png;
+        for (int i = 0; i < 4; ++i) {
+            bytes[16 + i] = static_cast<char>(width >> (24 - 8 * i));
+            bytes[20 + i] = static_cast<char>(height >> (24 - 8 * i));
+        }
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::optional<std::string> content;
+        const char* said;
+    } cases[] = {
+        {"missing.png", std::nullopt, "no such file"},
+        {"empty.png", std::string(), "is not a PNG image"},
+        {"notes.txt", std::string("game: found at 1,2\n"), "is not a PNG image"},
+        {"truncated.png", png.substr(0, png.size() / 2), "is a damaged PNG image"},
+        {"huge.png", withSize(100000, 100000), "100000 x 100000 pixels, which no screen is"},
+        {"wide.png", withSize(16385, 10), "16385 x 10 pixels, which no screen is"},
+        {"zero.png", withSize(0, 520), "0 x 520 pixels, which no screen is"},
+        {"folder.png", std::nullopt, "is not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = folder_ / c.name;
+        if (c.content) {
+            std::ofstream(path, std::ios::binary) << *c.content;
+        } else if (std::string(c.name) == "folder.png") {
+            fs::create_directories(path);
+        }
+        const Outcome run = Program({"--diagnose", "--image", path.string()});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(run.err.rfind("tabrovo: ", 0), 0U) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    }
+    // The options that go with --diagnose, without it.
+    const Outcome alone = Program({"--image", "shot.png"});
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_NE(alone.err.find("--image goes with --diagnose"), std::string::npos) << alone.err;
+}
+
+} // namespace
+} // namespace tabrovo
