@@ -1,0 +1,53 @@
+// `tabrovo --diagnose` on a private X server with the practice table in Chromium: one reading
+// of the real screen through xcb, its cause named when the user has zoomed the page.
+
+#include "E2eDesktop.h"
+
+#include <gtest/gtest.h>
+
+namespace tabrovo::e2e {
+namespace {
+
+// The program's diagnosis of the session's screen: its exit status and what it printed.
+int Diagnose(Session& session, const std::string& stateHome, std::string& out) {
+    return RunCommand({TABROVO_PROGRAM, "--diagnose"},
+                      {"DISPLAY=" + session.x_.DisplayName(), "XDG_STATE_HOME=" + stateHome}, &out);
+}
+
+TEST(DiagnoseE2eTest, ThePageAsShownIsReadAndAZoomTo110PercentIsNamed) {
+    Session session;
+    ASSERT_TRUE(session.x_.IsReady() && session.desktop_) << session.x_.Error();
+    Browser browser(session, "scene=playing&seed=2", Point{40, 30});
+    ASSERT_NE(browser.window, kNoWindow) << "the practice table did not open";
+    const std::string stateHome = std::filesystem::temp_directory_path().string() +
+                                  "/tabrovo-diagnose-e2e-" + std::to_string(getpid());
+    const auto outer = session.desktop_->OuterRect(browser.window);
+    ASSERT_TRUE(outer);
+
+    // As shown: found at the page's origin inside the browser's window.
+    std::string out;
+    EXPECT_EQ(Diagnose(session, stateHome, out), 0) << out;
+    EXPECT_EQ(out.rfind("game: found at ", 0), 0U) << out;
+    EXPECT_NE(out.find("table: playing table"), std::string::npos) << out;
+    EXPECT_NE(out.find("class Chromium"), std::string::npos) << out;
+
+    // Control+plus, as a user zooms the page: Chromium's next level is 110 %.
+    const std::size_t ratios = session.server_.Events("ratio").size();
+    ASSERT_EQ(RunCommand({"xdotool", "windowactivate", "--sync", std::to_string(browser.window),
+                          "key", "--clearmodifiers", "ctrl+plus"},
+                         {"DISPLAY=" + session.x_.DisplayName()}),
+              0);
+    ASSERT_TRUE(WaitFor([&] { return session.server_.Events("ratio").size() > ratios; }, 10s))
+        << "the page was not zoomed";
+    EXPECT_NEAR(session.server_.Events("ratio").back()["ratio"].get<double>(), 1.1, 1e-6);
+    std::this_thread::sleep_for(500ms);
+
+    EXPECT_EQ(Diagnose(session, stateHome, out), 1) << out;
+    EXPECT_EQ(out.rfind("game: not found\nscale: 110 %\n", 0), 0U) << out;
+    EXPECT_NE(out.find("The game is drawn at 110 %"), std::string::npos) << out;
+    EXPECT_NE(out.find("Control+0"), std::string::npos) << out;
+    std::filesystem::remove_all(stateHome);
+}
+
+} // namespace
+} // namespace tabrovo::e2e
