@@ -138,7 +138,9 @@ int CKessalyApp::Run(int argc, char** argv) {
                                DesktopUrlOpener(),
                                &ticker,
                                wayland ? wayland->Access() : nullptr,
-                               desktopName};
+                               desktopName,
+                               TABROVO_VERSION,
+                               log.Path()};
     {
         // Ends with the window; its board stops a running worker on the way out.
         CKessalyDlg dialog(platform, std::make_unique<CSystemTray>());

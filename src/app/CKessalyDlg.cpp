@@ -2,6 +2,8 @@
 
 #include "app/CAboutDlg.h"
 #include "app/COptionsDlg.h"
+#include "app/CSeesDlg.h"
+#include "app/DiagnosisReport.h"
 #include "base/Log.h"
 #include "board/StringTable.h"
 #include "config/CConfig.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
@@ -26,6 +29,8 @@ namespace {
 constexpr int kSkinId = 577;
 constexpr const char* kAskScreenAccessText = "Ask to &see the screen again";
 constexpr const char* kStopTrayText = "&Stop Autoplay";
+constexpr const char* kWhatTabrovoSeesText = "What Tabrovo &sees...";
+constexpr const char* kReportProblemText = "Report a &problem...";
 constexpr int kIconId = 128;
 constexpr int kTrayIconId = MenuId::kTrayMenu;
 constexpr int kStartCommand = 1004;
@@ -188,6 +193,12 @@ void CKessalyDlg::BuildMenuBar() {
         // that asks again, beside the program's options.
         if (platform_.access != nullptr && bar->actions().size() == 1) {
             AddMenuEntries(*menu, {{}, {kAskScreenAccessText, CommandId::kAskScreenAccess}});
+        }
+        // What the program sees, and a report of it, where a user looks for help.
+        if (bar->actions().size() == 3) {
+            AddMenuEntries(*menu, {{},
+                                   {kWhatTabrovoSeesText, CommandId::kWhatTabrovoSees},
+                                   {kReportProblemText, CommandId::kReportProblem}});
         }
     }
     connect(bar, &QMenuBar::triggered, this, [this](QAction* action) {
@@ -403,6 +414,12 @@ void CKessalyDlg::OnCommand(int id) {
             StopAutoPlay(StopReason::User);
         }
         return;
+    case CommandId::kWhatTabrovoSees:
+        OnWhatTabrovoSees();
+        return;
+    case CommandId::kReportProblem:
+        OnReportProblem();
+        return;
     case kCollapseCommand:
         OnCollapseExpand();
         return;
@@ -536,6 +553,93 @@ void CKessalyDlg::MonitorTick() {
     }
     RefreshView();
     RunPendingCommand();
+    ShowFindings();
+}
+
+void CKessalyDlg::OnWhatTabrovoSees() {
+    if (sees_ == nullptr) {
+        sees_ = new CSeesDlg(this);
+        sees_->setAttribute(Qt::WA_DeleteOnClose);
+        sees_->onSaveReport = [this] { SaveReport(); };
+        // Looking costs a few milliseconds a reading: only while somebody looks.
+        connect(sees_, &QObject::destroyed, this, [this] {
+            sees_ = nullptr;
+            board_->SetFindingsRecording(FindingsRecording::Off);
+        });
+        board_->SetFindingsRecording(FindingsRecording::On);
+        LogInfo("the user looks at what the program sees");
+    }
+    sees_->show();
+    sees_->raise();
+    sees_->activateWindow();
+    ShowFindings();
+}
+
+void CKessalyDlg::ShowFindings() {
+    if (sees_ == nullptr) {
+        return;
+    }
+    const auto findings = board_->LastFindings();
+    if (!findings) {
+        sees_->ShowLook({}, QStringLiteral("Nothing read yet: the next look comes within a "
+                                           "second."));
+        return;
+    }
+    sees_->ShowLook(ToQImage(AnnotatedSnapshot(*findings)),
+                    QString::fromStdString(FindingsText(*findings)));
+}
+
+std::optional<std::filesystem::path> CKessalyDlg::SaveReport() {
+    QWidget* parent = sees_ != nullptr ? static_cast<QWidget*>(sees_) : this;
+    // A report is of a reading with findings: one made now, if none was recorded yet.
+    board_->SetFindingsRecording(FindingsRecording::On);
+    std::optional<Findings> findings = board_->LastFindings();
+    if (!findings && !board_->autoPlaying) {
+        board_->performMoves = false;
+        board_->RunCycle(ReadFirst::Yes);
+        findings = board_->LastFindings();
+    }
+    if (sees_ == nullptr) {
+        board_->SetFindingsRecording(FindingsRecording::Off);
+    }
+    if (!findings) {
+        QMessageBox::warning(parent, QStringLiteral("Save report"),
+                             QStringLiteral("Nothing has been read yet to report; try again in a "
+                                            "second."));
+        return std::nullopt;
+    }
+    const ReportContext context{platform_.version, platform_.desktopName, platform_.iniPath,
+                                platform_.logPath};
+    std::string error;
+    const auto folder = WriteReport(*findings, context, DefaultReportFolder(), error);
+    if (!folder) {
+        LogError("report not written: ", error);
+        QMessageBox::warning(parent, QStringLiteral("Save report"),
+                             QStringLiteral("The report could not be written: %1")
+                                 .arg(QString::fromStdString(error)));
+        return std::nullopt;
+    }
+    LogInfo("report written to ", folder->string());
+    QMessageBox::information(
+        parent, QStringLiteral("Save report"),
+        QStringLiteral("The report is in\n%1\n\nIt holds a picture of the game's window, what "
+                       "Tabrovo found in it, your options and the end of Tabrovo's log. Send "
+                       "the folder with your question.")
+            .arg(QString::fromStdString(folder->string())));
+    return folder;
+}
+
+void CKessalyDlg::OnReportProblem() {
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("Report a problem"),
+        QStringLiteral("A report of what Tabrovo sees now helps the most: a picture of the "
+                       "game's window, what Tabrovo found in it, your options and the end of "
+                       "its log.\n\nMake one now?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes) {
+        SaveReport();
+    }
+    links_.BugReport("hlpmenu", board_->lastGameWindow);
 }
 
 void CKessalyDlg::ForegroundKeeper() {

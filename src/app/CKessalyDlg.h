@@ -12,6 +12,7 @@
 
 #include <QIcon>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,8 @@
 class QTimer;
 
 namespace tabrovo {
+
+class CSeesDlg;
 
 // Everything the main window needs of the machine.
 struct AppPlatform {
@@ -38,6 +41,9 @@ struct AppPlatform {
     ScreenAccess* access = nullptr;
     // The desktop and how the program reaches it, as the about box names it.
     std::string desktopName;
+    // For a report of a problem: the program's version and its log.
+    std::string version;
+    std::filesystem::path logPath;
 };
 
 // Why auto-play ended, as the log tells it.
@@ -92,6 +98,14 @@ public:
     void OnCollapseExpand();
     void OnRestore();
     void OnAbout();
+    // Help > What Tabrovo sees: the window of the program's findings, refreshed at every
+    // monitor tick while it is open.
+    void OnWhatTabrovoSees();
+    CSeesDlg* SeesWindow() const { return sees_; }
+    // Writes a report of the last reading and says where; the folder, or nothing.
+    std::optional<std::filesystem::path> SaveReport();
+    // Help > Report a problem: offers to make a report first.
+    void OnReportProblem();
     // The Rooms menu from the settings file's room list, once at start-up.
     void BuildRoomsMenu();
     const std::map<int, std::string>& RoomAddresses() const { return roomAddresses_; }
@@ -130,6 +144,7 @@ private:
     void SetStartFace(bool stop);
     void BuildMenuBar();
     void ShowStatus();
+    void ShowFindings();
     // What the status line says while the program may not see the screen; empty while it may.
     QString AccessText() const;
     bool GameWindowShowing() const;
@@ -160,6 +175,8 @@ private:
     bool screenAsked_ = false;
     // A command waiting for the desktop's mouse and keyboard.
     std::optional<int> pendingCommand_;
+    // The findings window while it is open.
+    CSeesDlg* sees_ = nullptr;
 };
 
 // The play-time limit of the PlayTime choice in seconds; nothing for no limit.

@@ -24,6 +24,8 @@ inline constexpr int kInstructions = 32840;
 inline constexpr int kBugReport = 32842;
 inline constexpr int kAskScreenAccess = 32900;
 inline constexpr int kStopAutoPlay = 32901;
+inline constexpr int kWhatTabrovoSees = 32902;
+inline constexpr int kReportProblem = 32903;
 inline constexpr int kFirstRoom = 50000;
 inline constexpr int kLastRoom = 52000;
 } // namespace CommandId

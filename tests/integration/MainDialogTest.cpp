@@ -6,6 +6,7 @@
 #include "RecordingLog.h"
 #include "TestFolder.h"
 #include "app/CKessalyDlg.h"
+#include "app/CSeesDlg.h"
 #include "config/CConfig.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 #include "ui/Menus.h"
@@ -13,7 +14,10 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
 #include <QUrlQuery>
 #include <atomic>
 #include <chrono>
@@ -181,7 +185,9 @@ protected:
                                    },
                                    ticker_,
                                    access_,
-                                   "the fake desktop"};
+                                   "the fake desktop",
+                                   "9.9.9",
+                                   folder_.Path() / "tabrovo.log"};
         if (!makeBoard) {
             makeBoard = [](const BoardPlatform& board) {
                 return std::make_unique<HeldWorkerBoard>(board);
@@ -939,6 +945,63 @@ TEST_F(MainDialogTest, WhereTheUsersMouseIsHiddenAPressOnTheWindowOrTheTrayStops
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(Start(), &release);
     EXPECT_TRUE(dialog.Playing()) << "a click on Start starts";
+}
+
+// Closes the message box that the next modal loop opens, so that a command that asks or
+// tells something can run to its end in a test.
+void AnswerNextMessageBox(QMessageBox::StandardButton button) {
+    QTimer::singleShot(0, [button] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            box->button(button)->click();
+        }
+    });
+}
+
+TEST_F(MainDialogTest, WhatTabrovoSeesShowsEachLookAndSavesAReport) {
+    const std::string state = (folder_.Path() / "state").string();
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    CKessalyDlg& dialog = Open();
+    ShowScene("playing");
+    FindGame();
+    QAction* sees = MenuAction(dialog, CommandId::kWhatTabrovoSees);
+    ASSERT_NE(sees, nullptr);
+    sees->trigger();
+    CSeesDlg* window = dialog.SeesWindow();
+    ASSERT_NE(window, nullptr);
+    // The next look records what it sees: the game's place, and the picture searched.
+    clock_.Advance(1000);
+    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    EXPECT_EQ(window->Findings().toStdString().rfind("game: found at ", 0), 0u)
+        << window->Findings().toStdString();
+    EXPECT_FALSE(window->ShownSize().isEmpty());
+
+    // The game goes: the next look says so.
+    ShowBlankPage();
+    for (int tick = 0; tick < 6; ++tick) {
+        clock_.Advance(1000);
+        dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    }
+    EXPECT_EQ(window->Findings().toStdString().rfind("game: not found", 0), 0u)
+        << window->Findings().toStdString();
+
+    // Save report: a folder under the state folder with the pictures and the findings.
+    AnswerNextMessageBox(QMessageBox::Ok);
+    const auto folder = dialog.SaveReport();
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->string().rfind(state, 0), 0u) << folder->string();
+    for (const char* file : {"snapshot.png", "annotated.png", "findings.txt", "report.txt"}) {
+        EXPECT_TRUE(fs::is_regular_file(*folder / file)) << file;
+    }
+    std::ifstream report(*folder / "report.txt");
+    const std::string text{std::istreambuf_iterator<char>(report), {}};
+    EXPECT_NE(text.find("9.9.9"), std::string::npos) << text;
+    EXPECT_NE(text.find("the fake desktop"), std::string::npos) << text;
+
+    // Closed, the window goes and nothing more is recorded for it.
+    window->close();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.SeesWindow(), nullptr);
+    unsetenv("XDG_STATE_HOME");
 }
 
 TEST_F(MainDialogTest, RoomsComeFromTheSettingsFileInItsOrder) {
