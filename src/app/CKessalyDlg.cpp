@@ -29,7 +29,7 @@ namespace {
 constexpr int kSkinId = 577;
 constexpr const char* kAskScreenAccessText = "Ask to &see the screen again";
 constexpr const char* kStopTrayText = "&Stop Autoplay";
-constexpr const char* kWhatTabrovoSeesText = "What Tabrovo &sees...";
+constexpr const char* kWhatTabrovoSeesText = "What &Tabrovo sees...";
 constexpr const char* kReportProblemText = "Report a &problem...";
 constexpr int kIconId = 128;
 constexpr int kTrayIconId = MenuId::kTrayMenu;

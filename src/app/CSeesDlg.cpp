@@ -40,7 +40,7 @@ CSeesDlg::CSeesDlg(QWidget* parent) : QDialog(parent) {
     text_ = new QPlainTextEdit;
     text_->setObjectName(QStringLiteral("findings"));
     text_->setReadOnly(true);
-    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
     text_->setFont(mono);
@@ -50,6 +50,8 @@ CSeesDlg::CSeesDlg(QWidget* parent) : QDialog(parent) {
     splitter->addWidget(text_);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
+    // The picture first: the findings read well in a few lines' height.
+    splitter->setSizes({440, 220});
 
     auto* zoomOut = new QPushButton(QStringLiteral("Zoom &out"));
     auto* zoomIn = new QPushButton(QStringLiteral("Zoom &in"));
