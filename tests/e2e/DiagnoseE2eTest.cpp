@@ -1,7 +1,10 @@
 // `tabrovo --diagnose` on a private X server with the practice table in Chromium: one reading
-// of the real screen through xcb, its cause named when the user has zoomed the page.
+// of the real screen through xcb, its cause named when the user has zoomed the page or
+// another window covers the game.
 
 #include "E2eDesktop.h"
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +17,7 @@ int Diagnose(Session& session, const std::string& stateHome, std::string& out) {
                       {"DISPLAY=" + session.x_.DisplayName(), "XDG_STATE_HOME=" + stateHome}, &out);
 }
 
-TEST(DiagnoseE2eTest, ThePageAsShownIsReadAndAZoomTo110PercentIsNamed) {
+TEST(DiagnoseE2eTest, ThePageAsShownIsReadAndAZoomTo110PercentOrACoveringWindowIsNamed) {
     Session session;
     ASSERT_TRUE(session.x_.IsReady() && session.desktop_) << session.x_.Error();
     Browser browser(session, "scene=playing&seed=2", Point{40, 30});
@@ -46,6 +49,37 @@ TEST(DiagnoseE2eTest, ThePageAsShownIsReadAndAZoomTo110PercentIsNamed) {
     EXPECT_EQ(out.rfind("game: not found\nscale: 110 %\n", 0), 0U) << out;
     EXPECT_NE(out.find("The game is drawn at 110 %"), std::string::npos) << out;
     EXPECT_NE(out.find("Control+0"), std::string::npos) << out;
+
+    // Back at 100 %, another window over the whole game: not found, and the window is named.
+    ASSERT_EQ(RunCommand({"xdotool", "windowactivate", "--sync", std::to_string(browser.window),
+                          "key", "--clearmodifiers", "ctrl+0"},
+                         {"DISPLAY=" + session.x_.DisplayName()}),
+              0);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return std::abs(session.server_.Events("ratio").back()["ratio"].get<double>() - 1.0) <
+                   1e-6;
+        },
+        10s));
+    const std::string geometry = std::to_string(outer->Width()) + "x" +
+                                 std::to_string(outer->Height()) + "+" +
+                                 std::to_string(outer->left) + "+" + std::to_string(outer->top);
+    ChildProcess cover({"xmessage", "-geometry", geometry, "A window over the game"},
+                       {"DISPLAY=" + session.x_.DisplayName()});
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Diagnose(session, stateHome, out);
+            return out.find("\"xmessage\"") != std::string::npos;
+        },
+        10s, 300ms))
+        << out;
+    EXPECT_EQ(Diagnose(session, stateHome, out), 1) << out;
+    EXPECT_EQ(out.rfind("game: not found\n", 0), 0U) << out;
+    // The window in front is the one searched, and said to be no browser.
+    EXPECT_NE(out.find("the game is not showing in this window"), std::string::npos) << out;
+    EXPECT_NE(out.find("Searched the front one: \"xmessage\" (class Xmessage)"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("not a browser the program knows"), std::string::npos) << out;
     std::filesystem::remove_all(stateHome);
 }
 
