@@ -5,6 +5,18 @@
 
 namespace tabrovo {
 
+namespace {
+
+// The straight-line distance of two colours in RGB, the measure a reference's tolerance is in.
+double ColourDistance(ColorRef seen, ColorRef reference) {
+    const double red = RedOf(seen) - RedOf(reference);
+    const double green = GreenOf(seen) - GreenOf(reference);
+    const double blue = BlueOf(seen) - BlueOf(reference);
+    return std::sqrt(red * red + green * green + blue * blue);
+}
+
+} // namespace
+
 bool CExtBitmap::LoadFromResource(int id, const BitmapResources& resources) {
     const auto bitmap = resources.LoadBitmap(id);
     return bitmap && Attach(*bitmap);
@@ -96,12 +108,9 @@ bool CExtBitmap::MatchAt(const CExtBitmap& other, int x, int y, ColorRef maskCol
             if (reference == maskColour) {
                 continue;
             }
-            const ColorRef seen = other.PixelAtWide(static_cast<std::int64_t>(x) + j,
-                                                    static_cast<std::int64_t>(y) + i);
-            const double red = RedOf(seen) - RedOf(reference);
-            const double green = GreenOf(seen) - GreenOf(reference);
-            const double blue = BlueOf(seen) - BlueOf(reference);
-            if (std::sqrt(red * red + green * green + blue * blue) > largestDistance) {
+            if (ColourDistance(other.PixelAtWide(static_cast<std::int64_t>(x) + j,
+                                                 static_cast<std::int64_t>(y) + i),
+                               reference) > largestDistance) {
                 return false;
             }
             compared = true;
@@ -119,12 +128,9 @@ CExtBitmap::Distance CExtBitmap::DistanceAt(const CExtBitmap& other, int x, int 
             if (reference == maskColour) {
                 continue;
             }
-            const ColorRef seen = other.PixelAtWide(static_cast<std::int64_t>(x) + j,
-                                                    static_cast<std::int64_t>(y) + i);
-            const double red = RedOf(seen) - RedOf(reference);
-            const double green = GreenOf(seen) - GreenOf(reference);
-            const double blue = BlueOf(seen) - BlueOf(reference);
-            const double d = std::sqrt(red * red + green * green + blue * blue);
+            const double d = ColourDistance(other.PixelAtWide(static_cast<std::int64_t>(x) + j,
+                                                              static_cast<std::int64_t>(y) + i),
+                                            reference);
             distance.largest = std::max(distance.largest, d);
             distance.differing += d > largestDistance ? 1 : 0;
             ++distance.compared;
