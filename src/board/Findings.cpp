@@ -125,6 +125,12 @@ std::string ScaleCause(const Findings& findings, int scale) {
     if (locate.scaleUncancellable) {
         return text + " This browser has no such zoom: set the desktop's scale to 100 %.";
     }
+    if (!locate.canPress) {
+        return text +
+               " The program presses nothing here, so it does not set the zoom itself: "
+               "set the zoom for the game's site to " +
+               std::to_string(*zoom) + " % (Control+minus), or the desktop's scale to 100 %.";
+    }
     if (locate.zoomPending) {
         return text + " The program sets the browser's zoom (Control+0, then Control+minus) once "
                       "the game's window has been in front for 3 seconds.";

@@ -266,7 +266,9 @@ bool GameScreen::Locate() {
     if (chordPending && windows_.ForegroundWindow() == window &&
         now - windowChangeTime >= kChordDelayMs) {
         chordPending = false;
-        if (windows_.IsBrowserWindow(window)) {
+        // Where the program may press nothing (a desktop that takes no input, or a look for
+        // the user's report), the zoom is left to the user: the findings say which.
+        if (windows_.IsBrowserWindow(window) && input_.CanSendInput()) {
             SendZoomChord();
         }
     }
@@ -367,7 +369,8 @@ void GameScreen::NoteScaleState() {
     findings_->drawScale = drawScale;
     findings_->deviceScale = deviceScale;
     findings_->zoomSet = zoomSet;
-    findings_->zoomPending = chordPending;
+    findings_->zoomPending = chordPending && input_.CanSendInput();
+    findings_->canPress = input_.CanSendInput();
     findings_->scaleUncancellable = window != kNoWindow && ScaleUncancellable();
 }
 

@@ -65,6 +65,9 @@ struct LocateFindings {
     int zoomSet = 0;
     bool zoomPending = false;
     bool scaleUncancellable = false;
+    // Whether the program may press at all (not in a diagnosis, nor where the desktop takes no
+    // input): it sets no zoom otherwise.
+    bool canPress = true;
 
     // The picture of the window that the last search read (window coordinates from
     // `snapshotOrigin`).

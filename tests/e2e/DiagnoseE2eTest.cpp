@@ -5,6 +5,7 @@
 #include "E2eDesktop.h"
 
 #include <cmath>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,32 @@ TEST(DiagnoseE2eTest, ThePageAsShownIsReadAndAZoomTo110PercentOrACoveringWindowI
     EXPECT_NE(out.find("Searched the front one: \"xmessage\" (class Xmessage)"), std::string::npos)
         << out;
     EXPECT_NE(out.find("not a browser the program knows"), std::string::npos) << out;
+    std::filesystem::remove_all(stateHome);
+}
+
+TEST(DiagnoseE2eTest, ADesktopScaledTo150PercentWithoutZoomIsNamed) {
+    Session session;
+    ASSERT_TRUE(session.x_.IsReady() && session.desktop_) << session.x_.Error();
+    // The desktop says 150 % (144 dpi), and the browser draws the page at that scale.
+    const std::string stateHome = std::filesystem::temp_directory_path().string() +
+                                  "/tabrovo-diagnose-scaled-" + std::to_string(getpid());
+    std::filesystem::create_directories(stateHome);
+    const std::string resources = stateHome + "/resources";
+    std::ofstream(resources) << "Xft.dpi:\t144\n";
+    ASSERT_EQ(RunCommand({"xrdb", "-merge", resources}, {"DISPLAY=" + session.x_.DisplayName()}),
+              0);
+    Browser browser(session, "scene=playing&seed=2", Point{10, 10}, {1160, 760}, "desktop");
+    ASSERT_NE(browser.window, kNoWindow) << "the practice table did not open";
+
+    // Not readable as drawn; the cause and its cure named. A diagnosis presses nothing, so it
+    // says the zoom is the user's to set, even with the browser in front for long.
+    std::string out;
+    std::this_thread::sleep_for(3500ms);
+    EXPECT_EQ(Diagnose(session, stateHome, out), 1) << out;
+    EXPECT_EQ(out.rfind("game: not found\nscale: 150 %\n", 0), 0U) << out;
+    EXPECT_NE(out.find("A desktop scaled to 150 %"), std::string::npos) << out;
+    EXPECT_NE(out.find("a zoom of 67 % undoes it"), std::string::npos) << out;
+    EXPECT_NE(out.find("presses nothing here"), std::string::npos) << out;
     std::filesystem::remove_all(stateHome);
 }
 
