@@ -565,7 +565,13 @@ void CKessalyDlg::OnWhatTabrovoSees() {
         connect(sees_, &QObject::destroyed, this, [this] {
             sees_ = nullptr;
             board_->SetFindingsRecording(FindingsRecording::Off);
+            board_->Screen().SetOwnToolWindow(kNoWindow);
         });
+        // Its picture shows the game: never the window to read it in (on X11, where the
+        // program's windows are among those searched).
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            board_->Screen().SetOwnToolWindow(static_cast<WindowHandle>(sees_->winId()));
+        }
         board_->SetFindingsRecording(FindingsRecording::On);
         LogInfo("the user looks at what the program sees");
     }

@@ -124,8 +124,8 @@ bool GameScreen::FindGameWindow() {
     CollectCandidateWindows(candidates);
     const bool located = originX != 0 || originY != 0;
     for (const WindowHandle candidate : candidates) {
-        if (candidate == ownMainWindow || candidate == windows_.DesktopWindow() ||
-            window != kNoWindow) {
+        if (candidate == ownMainWindow || candidate == ownToolWindow_.load() ||
+            candidate == windows_.DesktopWindow() || window != kNoWindow) {
             continue;
         }
         window = candidate;

@@ -125,6 +125,14 @@ TEST_F(GameScreenTest, FrontMostCandidateIsTakenAndOwnWindowSkipped) {
     screen_.SetOwnMainWindow(other);
     EXPECT_TRUE(screen_.FindGameWindow());
     EXPECT_EQ(screen_.window, game);
+
+    // The program's other window, in front and showing a picture of the game, is skipped too.
+    const WindowHandle picture = AddBrowser("betting", 150, 80);
+    EXPECT_TRUE(screen_.FindGameWindow());
+    EXPECT_EQ(screen_.window, picture);
+    screen_.SetOwnToolWindow(picture);
+    EXPECT_TRUE(screen_.FindGameWindow());
+    EXPECT_EQ(screen_.window, game);
 }
 
 TEST_F(GameScreenTest, LocatesTheGameAndTracksIt) {
