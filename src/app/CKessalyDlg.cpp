@@ -595,7 +595,7 @@ void CKessalyDlg::ShowFindings() {
                     QString::fromStdString(FindingsText(*findings)));
 }
 
-std::optional<std::filesystem::path> CKessalyDlg::SaveReport() {
+std::optional<std::filesystem::path> CKessalyDlg::SaveReport(bool tell) {
     QWidget* parent = sees_ != nullptr ? static_cast<QWidget*>(sees_) : this;
     // A report is of a reading with findings: one made now, if none was recorded yet.
     board_->SetFindingsRecording(FindingsRecording::On);
@@ -609,6 +609,10 @@ std::optional<std::filesystem::path> CKessalyDlg::SaveReport() {
         board_->SetFindingsRecording(FindingsRecording::Off);
     }
     if (!findings) {
+        LogWarning("no report: nothing has been read yet");
+        if (!tell) {
+            return std::nullopt;
+        }
         QMessageBox::warning(parent, QStringLiteral("Save report"),
                              QStringLiteral("Nothing has been read yet to report; try again in a "
                                             "second."));
@@ -620,12 +624,18 @@ std::optional<std::filesystem::path> CKessalyDlg::SaveReport() {
     const auto folder = WriteReport(*findings, context, DefaultReportFolder(), error);
     if (!folder) {
         LogError("report not written: ", error);
+        if (!tell) {
+            return std::nullopt;
+        }
         QMessageBox::warning(parent, QStringLiteral("Save report"),
                              QStringLiteral("The report could not be written: %1")
                                  .arg(QString::fromStdString(error)));
         return std::nullopt;
     }
     LogInfo("report written to ", folder->string());
+    if (!tell) {
+        return folder;
+    }
     QMessageBox::information(
         parent, QStringLiteral("Save report"),
         QStringLiteral("The report is in\n%1\n\nIt holds a picture of the game's window, what "
@@ -750,8 +760,9 @@ void CKessalyDlg::RunPendingCommand() {
     case ScreenAccessState::Asking:
         return;
     case ScreenAccessState::Granted:
-        // The screen's stream is the new session's now; the command waits for the game in it.
-        if (board_->gameWindow != kNoWindow) {
+        // The screen's stream is the new session's now; the command waits until the game has
+        // been read in it again.
+        if (board_->gameWindow != kNoWindow && board_->tableRecognised) {
             const int command = *pendingCommand_;
             pendingCommand_.reset();
             OnCommand(command);

@@ -102,8 +102,9 @@ public:
     // monitor tick while it is open.
     void OnWhatTabrovoSees();
     CSeesDlg* SeesWindow() const { return sees_; }
-    // Writes a report of the last reading and says where; the folder, or nothing.
-    std::optional<std::filesystem::path> SaveReport();
+    // Writes a report of the last reading and, with `tell`, says where (or why not) in a
+    // message box; the folder, or nothing.
+    std::optional<std::filesystem::path> SaveReport(bool tell = true);
     // Help > Report a problem: offers to make a report first.
     void OnReportProblem();
     // The Rooms menu from the settings file's room list, once at start-up.

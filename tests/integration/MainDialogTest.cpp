@@ -14,10 +14,8 @@
 
 #include <QApplication>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTimer>
 #include <QUrlQuery>
 #include <atomic>
 #include <chrono>
@@ -947,16 +945,6 @@ TEST_F(MainDialogTest, WhereTheUsersMouseIsHiddenAPressOnTheWindowOrTheTrayStops
     EXPECT_TRUE(dialog.Playing()) << "a click on Start starts";
 }
 
-// Closes the message box that the next modal loop opens, so that a command that asks or
-// tells something can run to its end in a test.
-void AnswerNextMessageBox(QMessageBox::StandardButton button) {
-    QTimer::singleShot(0, [button] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            box->button(button)->click();
-        }
-    });
-}
-
 TEST_F(MainDialogTest, WhatTabrovoSeesShowsEachLookAndSavesAReport) {
     const std::string state = (folder_.Path() / "state").string();
     setenv("XDG_STATE_HOME", state.c_str(), 1);
@@ -984,9 +972,9 @@ TEST_F(MainDialogTest, WhatTabrovoSeesShowsEachLookAndSavesAReport) {
     EXPECT_EQ(window->Findings().toStdString().rfind("game: not found", 0), 0u)
         << window->Findings().toStdString();
 
-    // Save report: a folder under the state folder with the pictures and the findings.
-    AnswerNextMessageBox(QMessageBox::Ok);
-    const auto folder = dialog.SaveReport();
+    // Save report: a folder under the state folder with the pictures and the findings (the
+    // message that says where is left out here).
+    const auto folder = dialog.SaveReport(false);
     ASSERT_TRUE(folder);
     EXPECT_EQ(folder->string().rfind(state, 0), 0u) << folder->string();
     for (const char* file : {"snapshot.png", "annotated.png", "findings.txt", "report.txt"}) {
