@@ -760,9 +760,8 @@ void CKessalyDlg::RunPendingCommand() {
     case ScreenAccessState::Asking:
         return;
     case ScreenAccessState::Granted:
-        // The screen's stream is the new session's now; the command waits until the game has
-        // been read in it again.
-        if (board_->gameWindow != kNoWindow && board_->tableRecognised) {
+        // The screen's stream is the new session's now; the command waits for the game in it.
+        if (board_->gameWindow != kNoWindow) {
             const int command = *pendingCommand_;
             pendingCommand_.reset();
             OnCommand(command);

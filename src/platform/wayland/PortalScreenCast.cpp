@@ -397,7 +397,9 @@ void PortalScreenCast::OnControlStarted(void* result) {
         xdp_session_keyboard_key(session, TRUE, XKB_KEY_Shift_L, XDP_KEY_PRESSED);
         xdp_session_keyboard_key(session, TRUE, XKB_KEY_Shift_L, XDP_KEY_RELEASED);
     }
-    controlState_ = ScreenAccessState::Granted;
+    // Given once the new stream shows the screen: a command that waited for the leave then
+    // reads the game in frames of the session its presses go to.
+    controlAwaitsFrame_ = true;
 }
 
 void PortalScreenCast::MovePointer(Point screenPoint) {
@@ -647,6 +649,10 @@ void PortalScreenCast::OnStreamProcess() {
     }
     if (frames_.fetch_add(1) == 0) {
         LogInfo("PipeWire: first frame of the screen");
+    }
+    if (controlAwaitsFrame_.exchange(false)) {
+        LogInfo("PipeWire: first frame of the remote-desktop session");
+        controlState_ = ScreenAccessState::Granted;
     }
 }
 

@@ -100,6 +100,7 @@ private:
     std::atomic<bool> questionOpen_{false};
     std::atomic<ScreenAccessState> controlState_{ScreenAccessState::Asking};
     std::atomic<bool> controlQuestionOpen_{false};
+    std::atomic<bool> controlAwaitsFrame_{false};
     // The shared stream's node and its size in the desktop's own units, which the pointer's
     // places are given in (a scaled desktop's frames have more pixels).
     std::uint32_t streamNode_ = 0;
