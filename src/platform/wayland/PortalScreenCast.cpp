@@ -185,6 +185,16 @@ void PortalScreenCast::Start() {
         this);
 }
 
+void PortalScreenCast::AdoptSession(void* adopted) {
+    auto* session = static_cast<XdpSession*>(adopted);
+    portal_->session = session;
+    portal_->closedHandler =
+        g_signal_connect(session, "closed", G_CALLBACK(+[](XdpSession*, gpointer self) {
+                             static_cast<PortalScreenCast*>(self)->OnClosed();
+                         }),
+                         this);
+}
+
 void PortalScreenCast::OnSessionCreated(void* result) {
     GError* error = nullptr;
     XdpSession* session = xdp_portal_create_screencast_session_finish(
@@ -196,12 +206,7 @@ void PortalScreenCast::OnSessionCreated(void* result) {
         state_ = ScreenAccessState::Failed;
         return;
     }
-    portal_->session = session;
-    portal_->closedHandler =
-        g_signal_connect(session, "closed", G_CALLBACK(+[](XdpSession*, gpointer self) {
-                             static_cast<PortalScreenCast*>(self)->OnClosed();
-                         }),
-                         this);
+    AdoptSession(session);
     xdp_session_start(
         session, nullptr, nullptr,
         [](GObject*, GAsyncResult* started, gpointer self) {
@@ -379,12 +384,7 @@ void PortalScreenCast::OnControlStarted(void* result) {
     LogInfo("the desktop gives its pointer",
             (devices & XDP_DEVICE_KEYBOARD) != 0 ? " and keyboard" : "");
     CloseSession();
-    portal_->session = session;
-    portal_->closedHandler =
-        g_signal_connect(session, "closed", G_CALLBACK(+[](XdpSession*, gpointer self) {
-                             static_cast<PortalScreenCast*>(self)->OnClosed();
-                         }),
-                         this);
+    AdoptSession(session);
     if (!OpenStream(session)) {
         controlState_ = ScreenAccessState::Failed;
         return;

@@ -71,6 +71,8 @@ private:
                      bool controlOffered);
     void RunPortalThread();
     void Start();
+    // Makes a session the one whose stream is read, and follows its closing.
+    void AdoptSession(void* session);
     void OnSessionCreated(void* result);
     void OnStarted(void* result);
     void StartControl();
