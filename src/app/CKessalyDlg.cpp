@@ -211,11 +211,6 @@ void CKessalyDlg::BuildMenuBar() {
 
 bool CKessalyDlg::OnInitDialog() {
     setWindowIcon(icon_);
-    // Only on X11 is the program's own window one of those the game is searched in.
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        board_->Screen().SetOwnMainWindow(static_cast<WindowHandle>(winId()));
-    }
-
     const int places[4][2] = {{120, 236}, {12, 270}, {12, 236}, {120, 270}};
     for (int i = 0; i < 4; ++i) {
         Button(i)->setGeometry(places[i][0], places[i][1], 96, 28);
@@ -565,13 +560,7 @@ void CKessalyDlg::OnWhatTabrovoSees() {
         connect(sees_, &QObject::destroyed, this, [this] {
             sees_ = nullptr;
             board_->SetFindingsRecording(FindingsRecording::Off);
-            board_->Screen().SetOwnToolWindow(kNoWindow);
         });
-        // Its picture shows the game: never the window to read it in (on X11, where the
-        // program's windows are among those searched).
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            board_->Screen().SetOwnToolWindow(static_cast<WindowHandle>(sees_->winId()));
-        }
         board_->SetFindingsRecording(FindingsRecording::On);
         LogInfo("the user looks at what the program sees");
     }

@@ -63,6 +63,9 @@ private:
         bool IsDesktopFurniture(WindowHandle window) const override {
             return windows_.IsDesktopFurniture(window);
         }
+        bool IsOwnWindow(WindowHandle window) const override {
+            return windows_.IsOwnWindow(window);
+        }
         std::optional<Rect> OuterRect(WindowHandle window) const override {
             return windows_.OuterRect(window);
         }

@@ -35,6 +35,9 @@ public:
     // Whether the window is desktop furniture (the desktop itself, a panel or dock, a tool
     // window of the shell) that the search for the game passes over.
     virtual bool IsDesktopFurniture(WindowHandle window) const = 0;
+    // Whether the window is one of this program's own (its main window, the findings window
+    // that shows a picture of the game, a dialog), which is never the game's, however large.
+    virtual bool IsOwnWindow(WindowHandle window) const = 0;
     // The outer rectangle in screen coordinates, frame included.
     virtual std::optional<Rect> OuterRect(WindowHandle window) const = 0;
     // Every window below this one, depth first.

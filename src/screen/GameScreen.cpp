@@ -124,8 +124,10 @@ bool GameScreen::FindGameWindow() {
     CollectCandidateWindows(candidates);
     const bool located = originX != 0 || originY != 0;
     for (const WindowHandle candidate : candidates) {
-        if (candidate == ownMainWindow || candidate == ownToolWindow_.load() ||
-            candidate == windows_.DesktopWindow() || window != kNoWindow) {
+        // The program's own windows are never the game's, even one that shows a picture of
+        // it (the findings window).
+        if (windows_.IsOwnWindow(candidate) || candidate == windows_.DesktopWindow() ||
+            window != kNoWindow) {
             continue;
         }
         window = candidate;

@@ -57,11 +57,6 @@ public:
                                        CaseSensitivity sensitivity) const;
     WindowHandle TopLevelAncestor(WindowHandle window) const;
     Point WindowPointToScreen(WindowHandle window, int x, int y) const;
-    // The program's own main window is never taken for the game.
-    void SetOwnMainWindow(WindowHandle mainWindow) { ownMainWindow = mainWindow; }
-    // Another window of the program's own that is never the game's, even when it shows a
-    // picture of it (the findings window); kNoWindow for none. Any thread.
-    void SetOwnToolWindow(WindowHandle toolWindow) { ownToolWindow_ = toolWindow; }
 
     const ScreenState& Screen() const { return screen_; }
     ScreenState& Screen() { return screen_; }
@@ -74,8 +69,6 @@ public:
 
     // What the search remembers between readings.
     WindowHandle cachedGameWindow = kNoWindow;
-    WindowHandle ownMainWindow = kNoWindow;
-    std::atomic<WindowHandle> ownToolWindow_{kNoWindow};
     Point foundPoint{0, 0};
     bool found = false;
     int searchPhase = 0;

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
@@ -591,6 +592,37 @@ TEST_F(OpenboxDesktopTest, KnowsBrowsersAndTheirFamiliesByTheirWindowClass) {
         const xcb_window_t window = client_->CreateWindow({.wmClass = c.wmClass, .map = false});
         EXPECT_EQ(desktop_->Browser(window), c.family);
         EXPECT_EQ(desktop_->IsBrowserWindow(window), c.family != None);
+    }
+}
+
+TEST_F(OpenboxDesktopTest, OwnWindowsAreThoseOfThisProcessOnThisMachine) {
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    const auto self = static_cast<std::uint32_t>(getpid());
+    struct Case {
+        const char* what;
+        std::optional<std::uint32_t> pid;
+        std::optional<std::string> machine;
+        bool own;
+    };
+    const Case cases[] = {
+        {"this process on this machine", self, std::string(host), true},
+        {"this process, no machine named", self, std::nullopt, true},
+        {"this process's number on another machine", self, "elsewhere.example"s, false},
+        {"another process", self + 1, std::string(host), false},
+        {"no process named", std::nullopt, std::string(host), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const xcb_window_t window = client_->CreateWindow({.map = false});
+        if (c.pid) {
+            client_->SetValues(window, "_NET_WM_PID", XCB_ATOM_CARDINAL, {*c.pid});
+        }
+        if (c.machine) {
+            client_->SetText(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, *c.machine);
+        }
+        client_->Sync();
+        EXPECT_EQ(desktop_->IsOwnWindow(window), c.own);
     }
 }
 

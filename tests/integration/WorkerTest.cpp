@@ -50,6 +50,7 @@ public:
     bool IsMinimised(WindowHandle w) const override { return inner_.IsMinimised(w); }
     BrowserFamily Browser(WindowHandle w) const override { return inner_.Browser(w); }
     bool IsDesktopFurniture(WindowHandle w) const override { return inner_.IsDesktopFurniture(w); }
+    bool IsOwnWindow(WindowHandle w) const override { return inner_.IsOwnWindow(w); }
     std::optional<Rect> OuterRect(WindowHandle w) const override { return inner_.OuterRect(w); }
     std::vector<WindowHandle> Descendants(WindowHandle w) const override {
         return inner_.Descendants(w);

@@ -81,6 +81,11 @@ bool FakeDesktop::IsDesktopFurniture(WindowHandle window) const {
     return w != nullptr && w->furniture;
 }
 
+bool FakeDesktop::IsOwnWindow(WindowHandle window) const {
+    const Window* w = Find(window);
+    return w != nullptr && w->own;
+}
+
 std::optional<Rect> FakeDesktop::OuterRect(WindowHandle window) const {
     if (window == kDesktop) {
         return Rect{0, 0, screen_.width, screen_.height};

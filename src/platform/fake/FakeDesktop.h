@@ -30,6 +30,8 @@ public:
         // The desktop's answers for the window: a browser's, or furniture such as a panel.
         BrowserFamily browser = BrowserFamily::None;
         bool furniture = false;
+        // One of the program's own windows.
+        bool own = false;
         WindowHandle parent = kNoWindow;
         // What the window shows, from its outer rectangle's top-left corner; the rest of the
         // rectangle is filled with `fill`.
@@ -75,6 +77,7 @@ public:
     bool IsMinimised(WindowHandle window) const override;
     BrowserFamily Browser(WindowHandle window) const override;
     bool IsDesktopFurniture(WindowHandle window) const override;
+    bool IsOwnWindow(WindowHandle window) const override;
     std::optional<Rect> OuterRect(WindowHandle window) const override;
     std::vector<WindowHandle> Descendants(WindowHandle window) const override;
     WindowHandle Parent(WindowHandle window) const override;

@@ -26,6 +26,8 @@ public:
     // Which browser draws the game cannot be known from the pixels of a whole screen.
     BrowserFamily Browser(WindowHandle) const override { return BrowserFamily::None; }
     bool IsDesktopFurniture(WindowHandle) const override { return false; }
+    // The screen holds the program's windows too; they are told apart by their pixels.
+    bool IsOwnWindow(WindowHandle) const override { return false; }
     std::optional<Rect> OuterRect(WindowHandle window) const override;
     std::vector<WindowHandle> Descendants(WindowHandle) const override { return {}; }
     WindowHandle Parent(WindowHandle) const override { return kNoWindow; }

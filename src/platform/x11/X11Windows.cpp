@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
+#include <unistd.h>
 #include <utility>
 
 namespace tabrovo {
@@ -26,6 +27,15 @@ constexpr std::pair<std::string_view, BrowserFamily> kBrowserClasses[] = {
     {"microsoft-edge", BrowserFamily::Chromium}, {"brave", BrowserFamily::Chromium},
     {"vivaldi", BrowserFamily::Chromium},        {"firefox", BrowserFamily::Firefox},
 };
+
+// This machine's name, as WM_CLIENT_MACHINE gives it.
+std::string HostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) {
+        return {};
+    }
+    return name;
+}
 
 // The window queries, on a connection the caller holds.
 class WindowQueries {
@@ -122,6 +132,18 @@ public:
                    return type == Ewmh()->_NET_WM_WINDOW_TYPE_DESKTOP ||
                           type == Ewmh()->_NET_WM_WINDOW_TYPE_DOCK;
                });
+    }
+
+    // Toolkits name the process and the machine of every top-level window they make. The
+    // window's id cannot answer this: Qt makes a new native window when a window's flags
+    // change (staying on top, say), so an id noted at start goes stale.
+    bool IsOwnWindow(WindowHandle window) {
+        const auto pid = x_.Values32(window, Ewmh()->_NET_WM_PID, XCB_ATOM_CARDINAL);
+        if (!pid || pid->empty() || pid->front() != static_cast<std::uint32_t>(getpid())) {
+            return false;
+        }
+        const auto machine = x_.Text(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING);
+        return !machine || machine->empty() || *machine == HostName();
     }
 
     std::optional<Rect> OuterRect(WindowHandle window) {
@@ -394,6 +416,10 @@ bool X11Windows::IsMinimised(WindowHandle window) const {
 
 BrowserFamily X11Windows::Browser(WindowHandle window) const {
     return Locked(*connection_, [&](WindowQueries& q) { return q.Browser(window); });
+}
+
+bool X11Windows::IsOwnWindow(WindowHandle window) const {
+    return Locked(*connection_, [&](WindowQueries& q) { return q.IsOwnWindow(window); });
 }
 
 int X11Windows::DesktopScalePercent() const {

@@ -28,6 +28,8 @@ public:
     BrowserFamily Browser(WindowHandle window) const override;
     // Whether the window's _NET_WM_WINDOW_TYPE lists the desktop or a dock.
     bool IsDesktopFurniture(WindowHandle window) const override;
+    // Whether the window carries this process's _NET_WM_PID and this machine's name.
+    bool IsOwnWindow(WindowHandle window) const override;
     std::optional<Rect> OuterRect(WindowHandle window) const override;
     std::vector<WindowHandle> Descendants(WindowHandle window) const override;
     WindowHandle Parent(WindowHandle window) const override;

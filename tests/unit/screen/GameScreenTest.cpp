@@ -122,7 +122,7 @@ TEST_F(GameScreenTest, FrontMostCandidateIsTakenAndOwnWindowSkipped) {
     const WindowHandle other = AddPlain("Firefox", "Some other page", {0, 0, 900, 700});
     EXPECT_TRUE(screen_.FindGameWindow());
     EXPECT_EQ(screen_.window, other);
-    screen_.SetOwnMainWindow(other);
+    desktop_.At(other).own = true;
     EXPECT_TRUE(screen_.FindGameWindow());
     EXPECT_EQ(screen_.window, game);
 
@@ -130,7 +130,7 @@ TEST_F(GameScreenTest, FrontMostCandidateIsTakenAndOwnWindowSkipped) {
     const WindowHandle picture = AddBrowser("betting", 150, 80);
     EXPECT_TRUE(screen_.FindGameWindow());
     EXPECT_EQ(screen_.window, picture);
-    screen_.SetOwnToolWindow(picture);
+    desktop_.At(picture).own = true;
     EXPECT_TRUE(screen_.FindGameWindow());
     EXPECT_EQ(screen_.window, game);
 }
