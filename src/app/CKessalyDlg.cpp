@@ -242,7 +242,7 @@ bool CKessalyDlg::OnInitDialog() {
     board_->CheckGameWindow();
     SetPanelText(0, QString::fromStdString(board_->GetStatusText()), true);
 
-    SetTimer(kMonitorTimer, 900);
+    SetTimer(kMonitorTimer, kMonitorMs);
     SetTimer(kForegroundTimer, 5000);
 
     Button(kStart)->setEnabled(false);
@@ -549,6 +549,11 @@ void CKessalyDlg::MonitorTick() {
     RefreshView();
     RunPendingCommand();
     ShowFindings();
+    // While the browser draws the page anew for the zoom's keys, the next look comes soon.
+    const int interval = board_->LookSoon() ? Board::kSoonMs : kMonitorMs;
+    if (TimerInterval(kMonitorTimer) != interval) {
+        SetTimer(kMonitorTimer, interval);
+    }
 }
 
 void CKessalyDlg::OnWhatTabrovoSees() {

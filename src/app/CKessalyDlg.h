@@ -68,6 +68,7 @@ class CKessalyDlg final : public CSkinDialog {
 public:
     // Timer ids.
     static constexpr int kMonitorTimer = 4002;
+    static constexpr int kMonitorMs = 900;
     static constexpr int kForegroundTimer = 5023;
     static constexpr int kSupervisorTimer = 1000;
     static constexpr int kClockTimer = 2000;

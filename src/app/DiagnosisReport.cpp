@@ -90,7 +90,7 @@ std::optional<fs::path> WriteReport(const Findings& findings, const ReportContex
 
     std::string report = "Tabrovo " + context.version + "\n";
     report += "Desktop: " + context.backend + "\n";
-    report += "Desktop scale: " + std::to_string(findings.locate.desktopScale) + " %\n";
+    report += "Desktop scale: " + std::to_string(findings.locate.zoom.desktopScale) + " %\n";
     report += "Browser window's class: " +
               (findings.locate.window.className.empty() ? std::string("(no window searched)")
                                                         : findings.locate.window.className) +

@@ -68,8 +68,8 @@ void Board::PaintView(Canvas& canvas) {
                     {0, 0, std::min(size.width, background.Width()),
                      std::min(size.height, background.Height())},
                     {0, 0});
-    if (const int scale = unreadableScale; scale != 0) {
-        PaintScaleAdvice(canvas, scale);
+    if (!scaleAdvice_.empty()) {
+        PaintScaleAdvice(canvas);
     } else if (specialShown) {
         const int width = specialPicture.width;
         const int height = specialPicture.height;
@@ -89,26 +89,20 @@ void Board::PaintView(Canvas& canvas) {
     canvas.DrawText(Format(bestFormat, bestScore), {118, 189, 208, 207}, right);
 }
 
-// What the user can do about a game drawn at a scale the browser's zoom cannot undo, in the
-// display where the table would be.
-void Board::PaintScaleAdvice(Canvas& canvas, int scale) const {
-    const std::string lines[] = {
-        "The game is drawn at " + std::to_string(scale) + " %,",
-        "and no zoom of the browser",
-        "brings it back to 100 %.",
-        "",
-        "Set the desktop's scale to",
-        "100, 125, 150 or 200 %, or",
-        "start the browser at 100 %",
-        "(Chromium: --force-device-",
-        "scale-factor=1).",
-    };
+// Why the game drawn at another scale is not read, and what the program or the user does
+// about it, in the display where the table would be.
+void Board::PaintScaleAdvice(Canvas& canvas) const {
     const TextStyle style{"Arial", 9, false, kStatsColour, TextAlign::Left};
     int top = 30;
-    for (const std::string& line : lines) {
+    for (const std::string& line : scaleAdvice_) {
         canvas.DrawText(line, {14, top, 213, top + 16}, style);
         top += 16;
     }
+}
+
+std::vector<std::string> Board::ScaleAdvice() const {
+    const std::lock_guard guard(lock);
+    return scaleAdvice_;
 }
 
 bool Board::Recognise(const Rect&) {
@@ -195,14 +189,15 @@ bool Board::ReadTable() {
     BeginFindings();
     if (!screen.Locate()) {
         // A game drawn at another scale is not read, and the user hears why.
-        const bool stuck = screen.ScaleUncancellable();
-        unreadableScale = stuck ? screen.drawScale : 0;
-        if (screen.drawScale == 100) {
-            SetStatus(StringId::kWaiting);
-        } else if (stuck) {
-            SetStatusText("Game drawn at " + std::to_string(screen.drawScale) + " %");
+        const ZoomSituation zoom = screen.ZoomState();
+        {
+            const std::lock_guard guard(lock);
+            scaleAdvice_ = ZoomDisplayLines(zoom);
+        }
+        if (const std::string words = ZoomStatus(zoom); !words.empty()) {
+            SetStatusText(words);
         } else {
-            SetStatusText("Zooming: game at " + std::to_string(screen.drawScale) + " %");
+            SetStatus(StringId::kWaiting);
         }
         if (recording_ != nullptr) {
             LookForOtherScales();
@@ -211,7 +206,10 @@ bool Board::ReadTable() {
         }
         return false;
     }
-    unreadableScale = 0;
+    {
+        const std::lock_guard guard(lock);
+        scaleAdvice_.clear();
+    }
     bool ok = false;
     {
         const std::lock_guard guard(lock);
@@ -390,6 +388,9 @@ void Board::WorkerLoop() {
             wait = static_cast<int>(period - elapsed);
             if (wait <= 0) {
                 wait = kOverrunFollowUpMs;
+            }
+            if (LookSoon()) {
+                wait = std::min(wait, kSoonMs);
             }
         }
     } catch (const std::exception& error) {

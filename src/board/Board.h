@@ -130,9 +130,14 @@ public:
     double speedFactor = 1.0;
     std::atomic<std::uint64_t> lastActionTick{0};
     std::atomic<std::int32_t> stepCounter{0};
-    // The scale the game is drawn at when the browser's zoom cannot undo it (the display
-    // then says what to do); 0 otherwise.
-    std::atomic<int> unreadableScale{0};
+    // While the game is drawn at another scale: why it is not read and what the program or
+    // the user does about it, as the display shows it; empty otherwise. Any thread.
+    std::vector<std::string> ScaleAdvice() const;
+    // Whether the next reading should come soon: the browser is drawing the page anew for the
+    // zoom's keys. Any thread.
+    bool LookSoon() const { return screen.ZoomBusy(); }
+    // How soon that is.
+    static constexpr int kSoonMs = 100;
 
     // State under the lock.
     bool specialShown = false;
@@ -149,7 +154,7 @@ public:
     std::string bestFormat;
     Bitmap background;
     Bitmap markerBitmap;
-    std::recursive_mutex lock;
+    mutable std::recursive_mutex lock;
 
 protected:
     // Claims the reading for this thread (see the class comment); the lock does not own it
@@ -180,7 +185,9 @@ private:
     // After the game was found nowhere: whether the window shows it at a scale the program
     // does not look for.
     void LookForOtherScales();
-    void PaintScaleAdvice(Canvas& canvas, int scale) const;
+    void PaintScaleAdvice(Canvas& canvas) const;
+    // What PaintScaleAdvice shows; under `lock`.
+    std::vector<std::string> scaleAdvice_;
     void WorkerLoop();
     void FailWorker(const std::string& reason);
 

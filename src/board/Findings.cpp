@@ -92,68 +92,28 @@ std::optional<ScaledMatch> ScaleSeen(const Findings& findings) {
     return std::nullopt;
 }
 
-// The zoom that undoes a desktop scale in the browsers' ladders, in percent.
-std::optional<int> UndoingZoom(int scalePercent) {
-    if (!ZoomOutSteps(BrowserFamily::Chromium, scalePercent) &&
-        !ZoomOutSteps(BrowserFamily::Firefox, scalePercent)) {
-        return std::nullopt;
+// Where the zoom stands, in a few words.
+std::string ZoomPhaseText(const ZoomSituation& zoom) {
+    if (!zoom.canPress) {
+        return "not set: the program presses nothing here";
     }
-    return (10000 + scalePercent / 2) / scalePercent;
+    switch (zoom.phase) {
+    case ZoomPhase::Idle:
+        return "nothing to do";
+    case ZoomPhase::WaitingForKeys:
+        return zoom.hasKeys ? "about to start" : "waits for the game's window in front";
+    case ZoomPhase::Settling:
+        return "under way";
+    case ZoomPhase::GaveUp:
+        return "given up: " + ToString(zoom.failure);
+    }
+    return {};
 }
 
 std::string ScaleCause(const Findings& findings, int scale) {
-    const LocateFindings& locate = findings.locate;
-    std::string text = "The game is drawn at " + std::to_string(scale) +
-                       " % instead of 1:1, so none of its pictures matches the program's own.";
-    const auto zoom = UndoingZoom(scale);
-    if (!zoom) {
-        return text + " No zoom of the browser brings " + std::to_string(scale) +
-               " % back to 100 %: set the desktop's scale to 100, 125, 150 or 200 %, or start "
-               "the browser at 100 % (Chromium: --force-device-scale-factor=1).";
-    }
-    text += " A desktop scaled to " + std::to_string(scale) + " % draws pages at " +
-            std::to_string(scale) +
-            " % while their zoom is 100 % (this desktop says its scale is " +
-            std::to_string(locate.desktopScale) + " %); a zoom of " + std::to_string(*zoom) +
-            " % undoes it.";
-    if (locate.browser == BrowserFamily::None) {
-        return text +
-               " The program cannot tell which browser shows the game here, so it does "
-               "not set the zoom itself: set the zoom for the game's site to " +
-               std::to_string(*zoom) + " % (Control+minus), or the desktop's scale to 100 %.";
-    }
-    if (locate.scaleUncancellable) {
-        return text + " This browser has no such zoom: set the desktop's scale to 100 %.";
-    }
-    if (!locate.canPress) {
-        return text +
-               " The program presses nothing here, so it does not set the zoom itself: "
-               "set the zoom for the game's site to " +
-               std::to_string(*zoom) + " % (Control+minus), or the desktop's scale to 100 %.";
-    }
-    if (locate.zoomPending) {
-        return text + " The program sets the browser's zoom (Control+0, then Control+minus) once "
-                      "the game's window has been in front for 3 seconds.";
-    }
-    if (locate.zoomSet != 0) {
-        return text + " The program has set the browser's zoom to " +
-               std::to_string(locate.zoomSet) +
-               " %; the browser has not drawn the page at it yet, or does not take the keys.";
-    }
-    return text;
-}
-
-std::string OtherScaleCause(const Findings& findings, int scale) {
-    std::string text =
-        "The game is drawn at " + std::to_string(scale) +
-        " %, a scale at which the program does not read it: " + std::to_string(scale) +
-        " % is one of the browser's page zooms. Set the zoom back to 100 % with "
-        "Control+0 in the browser";
-    if (findings.locate.desktopScale != 100) {
-        text += " (the desktop's own scale of " + std::to_string(findings.locate.desktopScale) +
-                " % is then undone by the program)";
-    }
-    return text + ".";
+    ZoomSituation zoom = findings.locate.zoom;
+    zoom.drawScale = scale;
+    return ZoomCause(zoom);
 }
 
 // The windows in front of the game's window over `area` (screen coordinates; anywhere on it
@@ -312,7 +272,7 @@ std::string FindingsHeadline(const Findings& findings) {
     } else {
         text = "game: not found\n";
     }
-    int scale = locate.drawScale;
+    int scale = locate.zoom.drawScale;
     if (const auto seen = ScaleSeen(findings); seen && !locate.found) {
         scale = seen->scalePercent;
     } else if (findings.otherScale && !locate.found) {
@@ -343,7 +303,8 @@ std::vector<std::string> FindingsCauses(const Findings& findings) {
         } else if (const auto seen = ScaleSeen(findings)) {
             causes.push_back(ScaleCause(findings, seen->scalePercent));
         } else if (findings.otherScale) {
-            causes.push_back(OtherScaleCause(findings, findings.otherScale->scalePercent));
+            causes.push_back(PageZoomCause(findings.otherScale->scalePercent,
+                                           findings.locate.zoom.desktopScale));
         } else {
             causes.push_back(AnchorCause(findings));
         }
@@ -460,14 +421,25 @@ std::string FindingsText(const Findings& findings) {
     if (!locate.found && !locate.failure.empty()) {
         out << "  Not found: " << locate.failure << "\n";
     }
-    out << "  Desktop scale: " << locate.desktopScale << " %; game drawn at " << locate.drawScale
-        << " %; the browser draws at " << locate.deviceScale << " % before its zoom; zoom set by "
-        << "the program: "
+    const ZoomSituation& zoom = locate.zoom;
+    out << "  Desktop scale: " << zoom.desktopScale << " %; game drawn at " << zoom.drawScale
+        << " %; the browser draws at "
+        << (zoom.deviceScale == 0 ? std::string("(not seen)")
+                                  : std::to_string(zoom.deviceScale) + " %")
+        << " at 100 % zoom; zoom set by the program: "
         << (locate.zoomSet == 0 ? std::string("none") : std::to_string(locate.zoomSet) + " %")
         << (locate.zoomPending && locate.browser != BrowserFamily::None
-                ? " (the program sets the zoom once the window has been in front for 3 seconds)"
+                ? " (Control+0 once the window has been in front for 3 seconds)"
                 : "")
-        << "\n";
+        << "\n  Zoom: " << ZoomPhaseText(zoom) << "\n";
+    for (std::size_t i = 0; i < locate.zoomSteps.size(); ++i) {
+        const ZoomStep& step = locate.zoomSteps[i];
+        out << "    step " << i + 1 << ": " << ToString(step.keys) << ", then drawn "
+            << (step.scalePercent == 100 ? std::string("1:1")
+                : step.scalePercent == 0 ? std::string("at no scale the program knows")
+                                         : "at about " + std::to_string(step.scalePercent) + " %")
+            << (step.changed ? "" : " (the page did not change)") << "\n";
+    }
 
     if (locate.found) {
         out << "\nTable\n";

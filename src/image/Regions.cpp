@@ -255,6 +255,30 @@ std::optional<TemplateNearMatch> ClosestTemplateMatch(const Bitmap& picture,
     return best;
 }
 
+std::uint64_t PixelDigest(const Bitmap& picture, const CornerRect& corners,
+                          std::span<const CornerRect> skipped) {
+    // FNV-1a over the pixels' colours, row by row.
+    constexpr std::uint64_t kOffsetBasis = 14695981039346656037ULL;
+    constexpr std::uint64_t kPrime = 1099511628211ULL;
+    std::uint64_t digest = kOffsetBasis;
+    const int left = std::max(corners.x0, 0);
+    const int top = std::max(corners.y0, 0);
+    const int right = std::min(corners.x1, picture.Width());
+    const int bottom = std::min(corners.y1, picture.Height());
+    for (int y = top; y < bottom; ++y) {
+        const std::uint32_t* row = picture.Row(y);
+        for (int x = left; x < right; ++x) {
+            const bool skip = std::any_of(skipped.begin(), skipped.end(), [&](const CornerRect& r) {
+                return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+            });
+            if (!skip) {
+                digest = (digest ^ (row[x] & 0x00FFFFFFu)) * kPrime;
+            }
+        }
+    }
+    return digest;
+}
+
 int CountColour(const Bitmap& picture, ColorRef colour, int tolerance) {
     const std::uint32_t wanted = Bitmap::FromColorRef(colour);
     int count = 0;

@@ -5,7 +5,9 @@
 #include "image/Geometry.h"
 #include "image/ScreenState.h"
 
+#include <cstdint>
 #include <optional>
+#include <span>
 
 namespace tabrovo {
 
@@ -55,6 +57,11 @@ struct TemplateNearMatch {
 // asked only when somebody wants to know.
 std::optional<TemplateNearMatch> ClosestTemplateMatch(const Bitmap& picture,
                                                       const Bitmap& templateBitmap, int tolerance);
+
+// A digest of the pixels of a part of the picture (clipped to it), to tell whether it changed;
+// pixels inside any of the `skipped` rectangles count for nothing.
+std::uint64_t PixelDigest(const Bitmap& picture, const CornerRect& corners,
+                          std::span<const CornerRect> skipped = {});
 
 int CountColour(const Bitmap& picture, ColorRef colour, int tolerance);
 int CountColourInRegion(const ScreenState& screen, ColorRef colour, const CornerRect& corners,

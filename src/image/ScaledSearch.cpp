@@ -56,9 +56,8 @@ std::vector<Point> ComparisonOrder(const Bitmap& templateBitmap) {
 
 } // namespace
 
-std::vector<std::vector<int>> EnlargementPatterns(int count, int scalePercent) {
+std::vector<std::vector<int>> EnlargementPatterns(int count, double scale) {
     std::set<std::vector<int>> patterns;
-    const double scale = scalePercent / 100.0;
     for (int step = 0; step < kOffsetSteps; ++step) {
         // Source pixel i covers the device span from offset + i x scale; its centre lies on
         // the device pixel nearest to offset + (i + 0.5) x scale - 0.5.
@@ -77,7 +76,55 @@ std::vector<std::vector<int>> EnlargementPatterns(int count, int scalePercent) {
     return {patterns.begin(), patterns.end()};
 }
 
-ScaledTemplate::ScaledTemplate(const Bitmap& templateBitmap, std::span<const int> scalesPercent) {
+std::vector<double> EveryPageScale() {
+    std::vector<double> scales;
+    for (double scale = 1.07; scale <= 4.3; scale *= 1.04) {
+        scales.push_back(scale);
+    }
+    return scales;
+}
+
+ScaleRange MeasuredScales(const Bitmap& picture, const Bitmap& templateBitmap,
+                          const ScaledMatch& match, int tolerance) {
+    // Finer steps, half a percent apart, as far as a small template's drawings look alike.
+    constexpr int kFineSteps = 24;
+    constexpr double kFineStep = 0.005;
+    const int reach =
+        static_cast<int>(std::ceil(match.scale * (1 + kFineSteps * kFineStep) *
+                                   std::max(templateBitmap.Width(), templateBitmap.Height()))) +
+        2;
+    const CornerRect around{std::max(match.centre.x - reach, 0),
+                            std::max(match.centre.y - reach, 0),
+                            std::min(match.centre.x + reach, picture.Width()),
+                            std::min(match.centre.y + reach, picture.Height())};
+    Bitmap part(around.x1 - around.x0, around.y1 - around.y0);
+    for (int y = 0; y < part.Height(); ++y) {
+        std::copy(picture.Row(around.y0 + y) + around.x0, picture.Row(around.y0 + y) + around.x1,
+                  part.Row(y));
+    }
+    double smallest = 0;
+    double largest = 0;
+    for (int step = -kFineSteps; step <= kFineSteps; ++step) {
+        const double scale = match.scale * (1 + step * kFineStep);
+        const double scales[] = {scale};
+        if (ScaledTemplate(templateBitmap, scales).Find(part, tolerance)) {
+            smallest = smallest == 0 ? scale : smallest;
+            largest = scale;
+        }
+    }
+    return smallest > 0 ? ScaleRange{smallest, largest} : ScaleRange{match.scale, match.scale};
+}
+
+ScaledTemplate::ScaledTemplate(const Bitmap& templateBitmap, std::span<const int> scalesPercent)
+    : ScaledTemplate(templateBitmap, [&] {
+          std::vector<double> scales;
+          for (const int percent : scalesPercent) {
+              scales.push_back(percent / 100.0);
+          }
+          return scales;
+      }()) {}
+
+ScaledTemplate::ScaledTemplate(const Bitmap& templateBitmap, std::span<const double> scalesIn) {
     if (templateBitmap.IsEmpty()) {
         return;
     }
@@ -87,10 +134,10 @@ ScaledTemplate::ScaledTemplate(const Bitmap& templateBitmap, std::span<const int
     for (const Point p : order) {
         colours_.push_back(templateBitmap.Row(p.y)[p.x] & 0x00FFFFFFu);
     }
-    std::vector<int> scales(scalesPercent.begin(), scalesPercent.end());
+    std::vector<double> scales(scalesIn.begin(), scalesIn.end());
     std::sort(scales.begin(), scales.end());
-    for (const int scale : scales) {
-        if (scale <= 100) {
+    for (const double scale : scales) {
+        if (scale <= 1.0) {
             continue;
         }
         for (const std::vector<int>& columns : EnlargementPatterns(width, scale)) {
@@ -98,18 +145,19 @@ ScaledTemplate::ScaledTemplate(const Bitmap& templateBitmap, std::span<const int
                 Sampling sampling{scale, {}, {}, 0, 0, 0, 0};
                 const Point first = order.front();
                 const auto at = [&](Point p) {
-                    return Offset{columns[static_cast<std::size_t>(p.x)] -
-                                      columns[static_cast<std::size_t>(first.x)],
-                                  rows[static_cast<std::size_t>(p.y)] -
-                                      rows[static_cast<std::size_t>(first.y)]};
+                    return Offset{
+                        static_cast<std::int16_t>(columns[static_cast<std::size_t>(p.x)] -
+                                                  columns[static_cast<std::size_t>(first.x)]),
+                        static_cast<std::int16_t>(rows[static_cast<std::size_t>(p.y)] -
+                                                  rows[static_cast<std::size_t>(first.y)])};
                 };
                 for (const Point p : order) {
                     const Offset offset = at(p);
                     sampling.pixels.push_back(offset);
-                    sampling.left = std::min(sampling.left, offset.dx);
-                    sampling.top = std::min(sampling.top, offset.dy);
-                    sampling.right = std::max(sampling.right, offset.dx);
-                    sampling.bottom = std::max(sampling.bottom, offset.dy);
+                    sampling.left = std::min<int>(sampling.left, offset.dx);
+                    sampling.top = std::min<int>(sampling.top, offset.dy);
+                    sampling.right = std::max<int>(sampling.right, offset.dx);
+                    sampling.bottom = std::max<int>(sampling.bottom, offset.dy);
                 }
                 sampling.centre = at({width / 2, height / 2});
                 samplings_.push_back(std::move(sampling));
@@ -146,7 +194,8 @@ std::optional<ScaledMatch> ScaledTemplate::Find(const Bitmap& picture, int toler
                 }
                 if (all) {
                     return ScaledMatch{{x + sampling.centre.dx, y + sampling.centre.dy},
-                                       sampling.scalePercent};
+                                       static_cast<int>(std::lround(sampling.scale * 100)),
+                                       sampling.scale};
                 }
             }
         }

@@ -5,6 +5,7 @@
 #include "image/Regions.h"
 #include "screen/Capture.h"
 #include "screen/Templates.h"
+#include "screen/ZoomAdvice.h"
 #include "textrecog/GlyphTable.h"
 
 #include <algorithm>
@@ -28,15 +29,9 @@ struct Reach {
     int left, top, right, bottom;
 };
 constexpr Reach kAroundOrigin{180, 150, 290, 100};
-// Zoom changes a detected scale may cause per window: back to 100 %, the level that undoes
-// the scale, and once more each after something changed the zoom meanwhile.
-constexpr int kZoomChanges = 4;
-// Readings without the game anywhere, after the program zoomed out, before it sets 100 %
-// again: twice the rotation through the window.
-constexpr int kMissesBeforeZoomReset = 12;
-// How long a browser may take to draw the page at a new zoom; until then what shows says
-// nothing about the new zoom.
-constexpr std::uint64_t kZoomSettleMs = 2000;
+// The game's area around its anchor at 1:1, as the readings capture it: the zoom watches it
+// for the page being drawn anew.
+constexpr CornerRect kGameArea{-22, -66, 488, 314};
 
 bool Contains(std::string_view text, std::string_view fragment) {
     return text.find(fragment) != std::string_view::npos;
@@ -61,31 +56,6 @@ GameScreen::GameScreen(WindowSystem& windows, ScreenCapture& capture, InputSyste
       mouse_(mouse), anchor_(LoadTemplateBitmap(kAnchorId, resources)),
       bar_(LoadTemplateBitmap(kBarId, resources)),
       wideBar_(LoadTemplateBitmap(kWideBarId, resources)), scaledAnchor_(anchor_, kDetectedScales) {
-}
-
-std::optional<int> ZoomOutSteps(BrowserFamily family, int scalePercent) {
-    if (scalePercent == 100) {
-        return 0;
-    }
-    // Below 100 %: Chromium's levels 90, 80, 75, 67, 50, 33, 25; Firefox's 90, 80, 67, 50,
-    // 30. 67 % is two thirds in Chromium and 0.67 in Firefox, close enough to draw 1.5 as 1.
-    struct Level {
-        int scale;
-        int chromium;
-        int firefox;
-    };
-    constexpr Level kLevels[] = {{125, 2, 2}, {150, 4, 3}, {200, 5, 4}, {300, 6, 0}, {400, 7, 0}};
-    for (const Level& level : kLevels) {
-        if (level.scale == scalePercent) {
-            const int steps = family == BrowserFamily::Chromium  ? level.chromium
-                              : family == BrowserFamily::Firefox ? level.firefox
-                                                                 : 0;
-            if (steps > 0) {
-                return steps;
-            }
-        }
-    }
-    return std::nullopt;
 }
 
 int GameScreen::CollectCandidateWindows(std::vector<WindowHandle>& out) const {
@@ -179,7 +149,7 @@ void GameScreen::NoteCandidates(LocateFindings& findings) const {
                                        windows_.Title(candidate),
                                        windows_.OuterRect(candidate).value_or(Rect{})});
     }
-    findings.desktopScale = windows_.DesktopScalePercent();
+    findings.zoom.desktopScale = windows_.DesktopScalePercent();
 }
 
 bool GameScreen::Fail(std::string_view reason) {
@@ -206,7 +176,6 @@ bool GameScreen::Locate() {
         findings_->covering.clear();
         findings_->anchorTolerance = kAnchorTolerance;
         findings_->anchorSize = anchor_.GetSize();
-        findings_->desktopScale = windows_.DesktopScalePercent();
         findings_->snapshot = Bitmap{};
     }
     if (!FindGameWindow()) {
@@ -257,24 +226,39 @@ bool GameScreen::Locate() {
         if (window != kNoWindow) {
             chordPending = true;
             windowChangeTime = now;
-            // A new window starts from what the desktop says of its scale.
-            deviceScale = windows_.DesktopScalePercent();
             drawScale = 100;
-            zoomSet = 0;
-            zoomChangesLeft_ = kZoomChanges;
-            missesSinceZoom_ = 0;
+            zoom_.Reset();
+            zoomBusy_ = false;
+            zoomStepsLogged_ = 0;
+            everyScaleAnchor_.reset();
+            scaledAt_.reset();
         }
     }
     if (chordPending && windows_.ForegroundWindow() == window &&
         now - windowChangeTime >= kChordDelayMs) {
         chordPending = false;
-        // Where the program may press nothing (a desktop that takes no input, or a look for
-        // the user's report), the zoom is left to the user: the findings say which.
-        if (windows_.IsBrowserWindow(window) && input_.CanSendInput()) {
-            SendZoomChord();
+        // Control+0 undoes a page zoom that hides the game. A game read 1:1 has none to undo
+        // (on a scaled desktop the chord would only undo the zoom that made it so), and one
+        // drawn at another scale gets it from the zoom itself. Where the program may press
+        // nothing (a desktop that takes no input, or a look for the user's report), the zoom
+        // is left to the user: the findings say which.
+        if (windows_.IsBrowserWindow(window) && input_.CanSendInput() && !found &&
+            zoom_.Phase() == ZoomPhase::Idle && drawScale == 100) {
+            // The rotation may not have come to where the game shows scaled yet: a whole look
+            // first, so that such a game gets the zoom, which starts with Control+0 too.
+            SnapshotWindow(screen_, windows_, capture_, window);
+            if (const auto match =
+                    MeasureScale({0, 0, currentRect.Width(), currentRect.Height()}, false)) {
+                FeedZoom({now, false, match->scalePercent, GameAreaDigest(), ZoomHasKeys()});
+            } else {
+                SendZoomKeys(ZoomKeys::Reset);
+            }
         }
     }
     lastWindow = window;
+    if (zoom_.Phase() == ZoomPhase::Settling || zoom_.Phase() == ZoomPhase::WaitingForKeys) {
+        return LookWhileZooming();
+    }
 
     searchPhase = searchPhase + 1 >= kTrackingPhase ? 1 : searchPhase + 1;
     if (found) {
@@ -328,11 +312,17 @@ bool GameScreen::Locate() {
         findings_->searches.clear();
         findings_->searches[searchPhase] = kept;
     }
+    return Found(at);
+}
+
+bool GameScreen::Found(Point at) {
     // What the game's readings around its origin need.
     SnapshotAround(at);
     drawScale = 100;
-    zoomChangesLeft_ = kZoomChanges;
-    missesSinceZoom_ = 0;
+    scaledAt_.reset();
+    if (zoom_.Phase() != ZoomPhase::Idle) {
+        FeedZoom({clock_.TickMs(), true, 100, 0, ZoomHasKeys()});
+    }
     if (!located_ || window != loggedWindow_) {
         LogInfo("game found in window ", window, " of class \"", windows_.ClassName(window),
                 "\" at (", currentRect.left, ", ", currentRect.top, "), origin (", at.x, ", ", at.y,
@@ -368,12 +358,20 @@ void GameScreen::Snapshot(const CornerRect& area) {
 }
 
 void GameScreen::NoteScaleState() {
-    findings_->drawScale = drawScale;
-    findings_->deviceScale = deviceScale;
-    findings_->zoomSet = zoomSet;
+    findings_->zoom = ZoomState();
+    findings_->zoomSteps = zoom_.Steps();
+    findings_->zoomSet = zoom_.ZoomSet();
     findings_->zoomPending = chordPending && input_.CanSendInput();
-    findings_->canPress = input_.CanSendInput();
-    findings_->scaleUncancellable = window != kNoWindow && ScaleUncancellable();
+}
+
+ZoomSituation GameScreen::ZoomState() const {
+    return {drawScale,
+            windows_.DesktopScalePercent(),
+            zoom_.Phase(),
+            zoom_.Failure(),
+            zoom_.DeviceScale(),
+            input_.CanSendInput(),
+            window != kNoWindow && ZoomHasKeys()};
 }
 
 bool GameScreen::FindBar(const CornerRect& region, Point& at) {
@@ -423,47 +421,151 @@ int GameScreen::ReadEndPanelTokens() {
     return ParseNumber(text);
 }
 
-bool GameScreen::ScaleUncancellable() const {
-    return drawScale != 100 && !ZoomOutSteps(windows_.Browser(window), drawScale);
+bool GameScreen::ZoomHasKeys() const {
+    return input_.CanSendInput() && windows_.ForegroundWindow() == window;
 }
 
 // Control+0 sets the browser's zoom back to 100 %, at which the game's pixels are the
-// references' own on an unscaled desktop. On a scaled one, Control+minus then steps the zoom
-// down the browser's ladder to the level that undoes the desktop's scale.
-void GameScreen::SendZoomChord() {
-    const BrowserFamily family = windows_.Browser(window);
-    const int steps = ZoomOutSteps(family, deviceScale).value_or(0);
+// references' own on an unscaled desktop; Control+minus steps it one level down.
+void GameScreen::SendZoomKeys(ZoomKeys keys) {
+    if (keys == ZoomKeys::None) {
+        return;
+    }
+    const Key key = keys == ZoomKeys::Reset ? Key::Digit0 : Key::Minus;
     input_.KeyEvent(Key::Control, Press::Down);
-    input_.KeyEvent(Key::Digit0, Press::Down);
-    input_.KeyEvent(Key::Digit0, Press::Up);
-    for (int i = 0; i < steps; ++i) {
-        input_.KeyEvent(Key::Minus, Press::Down);
-        input_.KeyEvent(Key::Minus, Press::Up);
-    }
+    input_.KeyEvent(key, Press::Down);
+    input_.KeyEvent(key, Press::Up);
     input_.KeyEvent(Key::Control, Press::Up);
-    zoomSet = steps > 0 ? (10000 + deviceScale / 2) / deviceScale : 100;
-    missesSinceZoom_ = 0;
-    zoomTime_ = clock_.TickMs();
-    if (steps > 0 || deviceScale != 100) {
-        LogInfo("zoom of window ", window, " set to ", zoomSet, " % for a scale of ", deviceScale,
-                " %");
+}
+
+void GameScreen::FeedZoom(const ZoomLook& look) {
+    const ZoomPhase before = zoom_.Phase();
+    const ZoomKeys keys = zoom_.Look(look);
+    const std::vector<ZoomStep>& steps = zoom_.Steps();
+    if (zoomStepsLogged_ > steps.size()) {
+        zoomStepsLogged_ = 0;
     }
+    // Each step once it is done, with what it drew.
+    for (; zoomStepsLogged_ < steps.size(); ++zoomStepsLogged_) {
+        const ZoomStep& step = steps[zoomStepsLogged_];
+        const bool last = zoomStepsLogged_ + 1 == steps.size();
+        if (last && zoom_.Phase() == ZoomPhase::Settling) {
+            break;
+        }
+        LogInfo("zoom step ", zoomStepsLogged_ + 1, " in window ", window, ": ",
+                ToString(step.keys), ", then the game is drawn ",
+                step.scalePercent == 100 ? std::string("1:1")
+                : step.scalePercent == 0 ? std::string("at no scale the program knows")
+                                         : "at about " + std::to_string(step.scalePercent) + " %",
+                step.changed ? "" : " (the page did not change)");
+    }
+    if (before != ZoomPhase::Idle && zoom_.Phase() == ZoomPhase::Idle && look.fullSize) {
+        if (zoom_.DeviceScale() > 100) {
+            LogInfo("zoom of window ", window, " set to ", zoom_.ZoomSet(), " % for a scale of ",
+                    zoom_.DeviceScale(), " %");
+        } else {
+            LogInfo("zoom of window ", window, " set to 100 %");
+        }
+    }
+    if (before != ZoomPhase::GaveUp && zoom_.Phase() == ZoomPhase::GaveUp) {
+        LogWarning("no zoom of window ", window, " draws the game 1:1 (", ToString(zoom_.Failure()),
+                   "); at 100 % it is drawn at ", zoom_.DeviceScale(), " %");
+    }
+    if (zoom_.Phase() == ZoomPhase::Idle || zoom_.Phase() == ZoomPhase::GaveUp) {
+        everyScaleAnchor_.reset();
+    }
+    zoomBusy_ = zoom_.Busy();
+    if (keys != ZoomKeys::None) {
+        SendZoomKeys(keys);
+        // A zoom that starts answers the window's own chord too.
+        chordPending = false;
+    }
+}
+
+bool GameScreen::LookWhileZooming() {
+    const CornerRect whole{0, 0, currentRect.Width(), currentRect.Height()};
+    SnapshotWindow(screen_, windows_, capture_, window);
+    if (findings_ != nullptr) {
+        findings_->snapshot = CropBitmap(screen_.windowSnapshot,
+                                         {0, 0, currentRect.Width() - 1, currentRect.Height() - 1});
+        findings_->snapshotOrigin = screen_.snapshotOrigin;
+    }
+    screen_.matchTolerance = kAnchorTolerance;
+    Point at;
+    if (FindTemplateInRegion(screen_, anchor_, at, whole)) {
+        return Found(at);
+    }
+    ZoomLook look{clock_.TickMs(), false, 0, GameAreaDigest(), ZoomHasKeys()};
+    // The scale is measured only where the zoom decides by it: once the page has settled.
+    if (zoom_.Phase() != ZoomPhase::Settling || zoom_.SettlesWith(look.timeMs, look.digest)) {
+        const auto match = MeasureScale(whole, zoom_.Phase() == ZoomPhase::Settling);
+        look.scalePercent = match ? match->scalePercent : 0;
+    } else {
+        look.scalePercent = drawScale != 100 ? drawScale : 0;
+    }
+    FeedZoom(look);
+    return Fail("its window shows it drawn at another scale while the zoom is set");
+}
+
+std::optional<ScaledMatch> GameScreen::MeasureScale(const CornerRect& region, bool thorough) {
+    Bitmap scratch;
+    const Bitmap& picture = RegionOf(screen_, region, scratch);
+    auto match = scaledAnchor_.Find(picture, kAnchorTolerance);
+    if (!match && thorough) {
+        if (!everyScaleAnchor_) {
+            everyScaleAnchor_ = std::make_unique<ScaledTemplate>(anchor_, EveryPageScale());
+        }
+        match = everyScaleAnchor_->Find(picture, kAnchorTolerance);
+    }
+    if (!match) {
+        return std::nullopt;
+    }
+    const ScaleRange range = MeasuredScales(picture, anchor_, *match, kAnchorTolerance);
+    match->scalePercent = NamedScale(range, windows_.DesktopScalePercent());
+    match->scale = range.Middle();
+    match->centre.x += region.x0;
+    match->centre.y += region.y0;
+    scaledAt_ = match->centre;
+    scaledBy_ = match->scale;
+    if (match->scalePercent != drawScale) {
+        LogInfo("game drawn at ", match->scalePercent, " % in window ", window);
+        drawScale = match->scalePercent;
+    }
+    return match;
+}
+
+std::uint64_t GameScreen::GameAreaDigest() const {
+    const Bitmap& picture = screen_.windowSnapshot;
+    const Point origin = screen_.snapshotOrigin;
+    // Windows in front of the game's (the program's own among them) change what the screen
+    // shows there without the page changing.
+    std::vector<CornerRect> inFront;
+    for (const WindowHandle other : windows_.TopLevelWindows()) {
+        if (other == window) {
+            break;
+        }
+        const auto rect = windows_.OuterRect(other);
+        if (rect && windows_.IsVisible(other) && !windows_.IsMinimised(other)) {
+            inFront.push_back({rect->left - currentRect.left - origin.x,
+                               rect->top - currentRect.top - origin.y,
+                               rect->right - currentRect.left - origin.x,
+                               rect->bottom - currentRect.top - origin.y});
+        }
+    }
+    if (!scaledAt_) {
+        return PixelDigest(picture, {0, 0, picture.Width(), picture.Height()}, inFront);
+    }
+    const Point at{scaledAt_->x - origin.x, scaledAt_->y - origin.y};
+    const auto scaled = [&](int offset) { return static_cast<int>(offset * scaledBy_); };
+    return PixelDigest(picture,
+                       {at.x + scaled(kGameArea.x0), at.y + scaled(kGameArea.y0),
+                        at.x + scaled(kGameArea.x1), at.y + scaled(kGameArea.y1)},
+                       inFront);
 }
 
 void GameScreen::NoticeScale(const CornerRect& region) {
     RegionSearch* search = findings_ != nullptr ? &findings_->searches[searchPhase] : nullptr;
-    if (zoomSet != 0 && clock_.TickMs() - zoomTime_ < kZoomSettleMs) {
-        if (search != nullptr) {
-            search->scaleSkipped = "the browser is still drawing the page at the zoom just set";
-        }
-        return;
-    }
-    Bitmap scratch;
-    auto match = scaledAnchor_.Find(RegionOf(screen_, region, scratch), kAnchorTolerance);
-    if (match) {
-        match->centre.x += region.x0;
-        match->centre.y += region.y0;
-    }
+    const auto match = MeasureScale(region, false);
     if (search != nullptr) {
         search->scaled = match;
     }
@@ -471,42 +573,14 @@ void GameScreen::NoticeScale(const CornerRect& region) {
         // A whole rotation through the window without it: the game is not drawn there now.
         if (++scaleMisses_ >= kTrackingPhase - 1) {
             drawScale = 100;
-        }
-        // After zooming out, a game seen nowhere may be drawn smaller than 1:1 (the browser
-        // had no desktop scale to undo after all): back to 100 %, and look again.
-        if (zoomSet != 0 && zoomSet != 100 && ++missesSinceZoom_ >= kMissesBeforeZoomReset &&
-            zoomChangesLeft_ > 0) {
-            --zoomChangesLeft_;
-            deviceScale = 100;
-            chordPending = true;
-            drawScale = 100;
+            scaledAt_.reset();
         }
         return;
     }
-    missesSinceZoom_ = 0;
     scaleMisses_ = 0;
-    if (match->scalePercent != drawScale) {
-        LogInfo("game drawn at ", match->scalePercent, " % in window ", window);
-        drawScale = match->scalePercent;
-    }
-    // A zoom already on its way decides nothing yet; one that came too often stops.
-    if (chordPending || zoomChangesLeft_ <= 0) {
-        return;
-    }
-    if (zoomSet == 100) {
-        // The page is at 100 %: what shows is the browser's own scale.
-        if (deviceScale == drawScale || !ZoomOutSteps(windows_.Browser(window), drawScale)) {
-            deviceScale = drawScale;
-            return;
-        }
-        deviceScale = drawScale;
-    } else {
-        // The page's zoom is not known (the user's, or one the desktop's scale made wrong):
-        // 100 % first, then the scale that shows is the browser's.
-        deviceScale = 100;
-    }
-    --zoomChangesLeft_;
-    chordPending = true;
+    // The rotation read only part of the window: the zoom watches the whole of it.
+    SnapshotWindow(screen_, windows_, capture_, window);
+    FeedZoom({clock_.TickMs(), false, match->scalePercent, GameAreaDigest(), ZoomHasKeys()});
 }
 
 WindowHandle GameScreen::FindChildWindowByText(WindowHandle parent,

@@ -11,10 +11,13 @@
 #include "platform/WindowSystem.h"
 #include "screen/LocateFindings.h"
 #include "screen/Mouse.h"
+#include "screen/ZoomAdvice.h"
 #include "textrecog/TextRecog.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,11 +26,6 @@ namespace tabrovo {
 
 enum class CaseSensitivity { Insensitive, Sensitive };
 enum class PanelClick { No, Yes };
-
-// How many times the browser's zoom-out key takes its page from 100 % to the zoom that undoes
-// a desktop scale (80 % for 125 %, 67 % for 150 %, 50 % for 200 %, 33 % for 300 %), by the
-// family's ladder of zoom levels; nothing where no level undoes it, 0 at 100 %.
-std::optional<int> ZoomOutSteps(BrowserFamily family, int scalePercent);
 
 // Finds the browser window that shows the game and the game inside it, by the anchor
 // artwork on the game's rail (or, at the end of a game, the bar of the site's end-of-game
@@ -82,19 +80,22 @@ public:
     CornerRect SearchRect(int phase, int width, int height) const;
 
     // Scales a scaled desktop draws pages at, at which the game is looked for when it is
-    // not found 1:1.
+    // not found 1:1: a few cheap ones while nothing else happens.
     static constexpr int kDetectedScales[] = {125, 150, 175, 200, 250, 300};
     // The scale the game was last seen drawn at, in percent; 100 while it is read 1:1 or
     // not seen at all.
     int drawScale = 100;
-    // The scale the game's browser draws at before its page zoom: the desktop's, or what the
-    // game showed while the program had the zoom at 100 %.
-    int deviceScale = 100;
-    // The page zoom the program last set in the game's window, in percent; 0 before it set
-    // any there.
-    int zoomSet = 0;
-    // Whether the game is drawn at a scale that the browser's zoom cannot undo.
-    bool ScaleUncancellable() const;
+    // The browser's zoom, found by looking (any thread may read its state between readings).
+    const ZoomLoop& Zoom() const { return zoom_; }
+    // Whether the zoom wants the next look soon: the page is being drawn anew after its keys.
+    // Any thread.
+    bool ZoomBusy() const { return zoomBusy_; }
+    // Whether the game is drawn at a scale that the browser's zoom does not undo.
+    bool ScaleUncancellable() const { return zoom_.Phase() == ZoomPhase::GaveUp; }
+    // Whether the zoom's keys would reach the game's window now.
+    bool ZoomHasKeys() const;
+    // The scale and the zoom, as the words about them need it.
+    ZoomSituation ZoomState() const;
 
     // While set, each Locate also writes what it searched and saw there, and reads the whole
     // window for it (the same searches, on crops of that picture); null stops it. The caller
@@ -118,11 +119,23 @@ private:
     // Writes the scale and zoom state into the findings.
     void NoteScaleState();
     bool VerifyBar(Point at) const;
-    // Sets the browser's zoom to the level that undoes `deviceScale`, or to 100 %.
-    void SendZoomChord();
+    // What the readings of a game found at `at` need, and the word that it was found.
+    bool Found(Point at);
+    // Sends the zoom's keys to the game's window, with Control held.
+    void SendZoomKeys(ZoomKeys keys);
     // After the game was not found 1:1 in the region: whether it shows there at another
-    // scale, and what to do about it.
+    // scale, and what the zoom does about it.
     void NoticeScale(const CornerRect& region);
+    // A look at the whole window while the zoom goes on: the game read 1:1, or the scale it
+    // is drawn at once the page has settled.
+    bool LookWhileZooming();
+    // The game's scale in the snapshot's region, measured: the cheap scales first, then (when
+    // `thorough`) every scale up to 430 %. Notes the place and the scale seen.
+    std::optional<ScaledMatch> MeasureScale(const CornerRect& region, bool thorough);
+    // The digest of where the game was last seen drawn (the whole snapshot before that).
+    std::uint64_t GameAreaDigest() const;
+    // Hands a look to the zoom and sends what it answers, logging the steps.
+    void FeedZoom(const ZoomLook& look);
 
     WindowSystem& windows_;
     ScreenCapture& capture_;
@@ -133,15 +146,18 @@ private:
     Bitmap bar_;
     Bitmap wideBar_;
     ScaledTemplate scaledAnchor_;
-    // Zoom changes the program may still make for what it sees, until the game is read 1:1
-    // or another window shows it: a browser that ignores the keys must not get them forever.
-    int zoomChangesLeft_ = 0;
-    // Readings in a row that found the game nowhere since the program zoomed out.
-    int missesSinceZoom_ = 0;
+    // Every scale up to 430 %, for the zoom's looks only: made when a zoom starts, dropped
+    // when it ends (it holds a few megabytes of samplings).
+    std::unique_ptr<ScaledTemplate> everyScaleAnchor_;
+    ZoomLoop zoom_;
+    std::atomic<bool> zoomBusy_{false};
+    std::size_t zoomStepsLogged_ = 0;
+    // Where (window coordinates) and at which scale (a factor) the game was last seen drawn
+    // other than 1:1.
+    std::optional<Point> scaledAt_;
+    double scaledBy_ = 1.0;
     // Readings in a row that found the game at no scale.
     int scaleMisses_ = 0;
-    // When the program last set the zoom.
-    std::uint64_t zoomTime_ = 0;
     bool started_ = false;
     LocateFindings* findings_ = nullptr;
     // What the log last said: whether the game was found, and in which window.

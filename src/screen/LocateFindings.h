@@ -6,6 +6,7 @@
 #include "image/Regions.h"
 #include "image/ScaledSearch.h"
 #include "platform/WindowSystem.h"
+#include "screen/ZoomAdvice.h"
 
 #include <map>
 #include <optional>
@@ -45,7 +46,6 @@ struct LocateFindings {
     // Windows in front of the one searched that overlap it, front first.
     std::vector<Window> covering;
     BrowserFamily browser = BrowserFamily::None;
-    int desktopScale = 100;
 
     // Searches by phase (1 to 6: the window's quarters and middle strips; 7: around the place
     // the game was last seen). Cleared when the game is found, so that they tell where the
@@ -60,14 +60,13 @@ struct LocateFindings {
     int anchorTolerance = 0;
     Size anchorSize;
 
-    int drawScale = 100;
-    int deviceScale = 100;
+    // The scale the game was last seen drawn at and the zoom; each key of the zoom's last loop
+    // and what it drew, and the zoom left set (0: none yet).
+    ZoomSituation zoom;
+    std::vector<ZoomStep> zoomSteps;
     int zoomSet = 0;
+    // The window's own Control+0 waits for it to have been in front for 3 seconds.
     bool zoomPending = false;
-    bool scaleUncancellable = false;
-    // Whether the program may press at all (not in a diagnosis, nor where the desktop takes no
-    // input): it sets no zoom otherwise.
-    bool canPress = true;
 
     // The picture of the window that the last search read (window coordinates from
     // `snapshotOrigin`).

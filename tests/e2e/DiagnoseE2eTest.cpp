@@ -104,9 +104,9 @@ TEST(DiagnoseE2eTest, ADesktopScaledTo150PercentWithoutZoomIsNamed) {
     std::this_thread::sleep_for(3500ms);
     EXPECT_EQ(Diagnose(session, stateHome, out), 1) << out;
     EXPECT_EQ(out.rfind("game: not found\nscale: 150 %\n", 0), 0U) << out;
-    EXPECT_NE(out.find("A desktop scaled to 150 %"), std::string::npos) << out;
-    EXPECT_NE(out.find("a zoom of 67 % undoes it"), std::string::npos) << out;
+    EXPECT_NE(out.find("the desktop says its scale is 150 %"), std::string::npos) << out;
     EXPECT_NE(out.find("presses nothing here"), std::string::npos) << out;
+    EXPECT_NE(out.find("set the zoom for the game's site to 67 %"), std::string::npos) << out;
     std::filesystem::remove_all(stateHome);
 }
 

@@ -158,19 +158,22 @@ TEST_F(GameScreenE2e, FindsTheGameAmongOtherWindowsAndFollowsIt) {
     EXPECT_FALSE(screen_->FindGameWindow());
 }
 
-TEST_F(GameScreenE2e, ZoomedPageIsResetByTheChordAndLocated) {
+TEST_F(GameScreenE2e, ZoomedPageIsSeenScaledResetByTheZoomAndLocated) {
     Browser game(*session_, "scene=playing&seed=4", {30, 30});
     ASSERT_NE(game.window, kNoWindow);
     Xdotool({"windowactivate", "--sync", std::to_string(game.window)});
     Xdotool({"key", "--clearmodifiers", "ctrl+equal", "ctrl+equal"});
-    std::this_thread::sleep_for(800ms);
-    // At 125 % the anchor is not the reference's size: the game cannot be located.
-    EXPECT_FALSE(LocateWithin(2));
-    // Once the window has been in front for three seconds the chord resets the zoom.
-    const bool located = WaitFor([&] { return screen_->Locate(); }, 15s, 300ms);
+    ASSERT_TRUE(WaitFor([&] { return session_->server_.Events("ratio").size() >= 2; }, 5s));
+    // At 125 % the anchor is not the reference's size: the game is seen drawn at 125 %, and
+    // the zoom, with the window in front, sets it back with Control+0.
+    const bool located = WaitFor([&] { return screen_->Locate(); }, 10s, 100ms);
     ASSERT_TRUE(located);
-    EXPECT_FALSE(screen_->chordPending);
     EXPECT_EQ(screen_->GetOrigin(), PageToWindow(game.window, game.origin));
+    ASSERT_EQ(screen_->Zoom().Steps().size(), 1U);
+    EXPECT_EQ(screen_->Zoom().Steps()[0].keys, ZoomKeys::Reset);
+    EXPECT_EQ(screen_->Zoom().ZoomSet(), 100);
+    EXPECT_FALSE(screen_->chordPending);
+    EXPECT_EQ(session_->server_.Events("ratio").back()["ratio"].get<double>(), 1.0);
 }
 
 TEST_F(GameScreenE2e, ClicksLandOnTheControlsWithEitherPointerMapping) {

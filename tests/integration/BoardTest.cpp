@@ -11,6 +11,7 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -81,27 +82,57 @@ protected:
     TableScene scene_;
 };
 
-TEST_F(BoardTest, AScaledGameIsNeitherReadNorClickedAndTheStatusSaysWhy) {
-    for (const auto& [scale, status] :
-         {std::pair{175, "Game drawn at 175 %"}, std::pair{150, "Zooming: game at 150 %"}}) {
+TEST_F(BoardTest, AScaledGameIsNeitherReadNorClickedAndTheStatusAndDisplaySayWhy) {
+    // A page that never changes for the zoom keys: the zoom tries, then gives up.
+    for (const int scale : {175, 150}) {
         SCOPED_TRACE(scale);
         game_.Close();
         scene_ = LoadTableScene("playing");
         game_.Show(EnlargedPage(scene_.page, scale));
         desktop_.SetForeground(game_.Handle());
         board_.performMoves = true;
-        bool statusShown = false;
-        for (int cycle = 0; cycle < 12; ++cycle) {
-            desktop_.AdvanceMs(1000);
+        const std::string percent = std::to_string(scale) + " %";
+        std::set<std::string> statuses;
+        bool seen = false;
+        const std::uint64_t start = desktop_.TickMs();
+        while (desktop_.TickMs() - start < 10000) {
+            desktop_.AdvanceMs(board_.Screen().ZoomBusy() ? 100 : 1000);
             EXPECT_FALSE(Cycle());
-            statusShown = statusShown || board_.GetStatusText() == status;
+            statuses.insert(board_.GetStatusText());
+            seen = seen || board_.GetStatusText().find(percent) != std::string::npos;
+            if (seen) {
+                // The display says why the table is not shown, all the while.
+                const std::vector<std::string> advice = board_.ScaleAdvice();
+                ASSERT_FALSE(advice.empty());
+                EXPECT_EQ(advice.front().rfind("The game is drawn at " + percent, 0), 0U);
+            }
         }
-        EXPECT_TRUE(statusShown);
+        EXPECT_TRUE(statuses.count("Zooming: game at " + percent));
+        EXPECT_EQ(board_.GetStatusText(), "Game drawn at " + percent);
         EXPECT_TRUE(Buttons().empty());
         EXPECT_FALSE(board_.tableRecognised);
-        // Only a scale no zoom undoes is explained in the display.
-        EXPECT_EQ(board_.unreadableScale, scale == 175 ? 175 : 0);
     }
+}
+
+TEST_F(BoardTest, AScaledGameWhoseWindowIsNotInFrontIsSaidToWaitForIt) {
+    scene_ = LoadTableScene("playing");
+    game_.Show(EnlargedPage(scene_.page, 200));
+    desktop_.SetForeground(kNoWindow);
+    const std::uint64_t start = desktop_.TickMs();
+    while (board_.GetStatusText() != "Zoom: bring the game to the front" &&
+           desktop_.TickMs() - start < 5000) {
+        desktop_.AdvanceMs(900);
+        Cycle();
+    }
+    EXPECT_EQ(board_.GetStatusText(), "Zoom: bring the game to the front");
+    EXPECT_LE(desktop_.TickMs() - start, 5000U);
+    const std::vector<std::string> advice = board_.ScaleAdvice();
+    std::string text;
+    for (const std::string& line : advice) {
+        text += line + " ";
+    }
+    EXPECT_NE(text.find("once the game's window is in front"), std::string::npos) << text;
+    EXPECT_TRUE(desktop_.Events().empty()) << "nothing is pressed for a window not in front";
 }
 
 TEST_F(BoardTest, ReadsEveryTableAsThePageShowedIt) {

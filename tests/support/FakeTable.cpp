@@ -43,7 +43,10 @@ void FakeGameWindow::Close() {
 }
 
 Bitmap EnlargedPage(const Bitmap& page, int scalePercent) {
-    const double scale = scalePercent / 100.0;
+    return EnlargedPage(page, scalePercent / 100.0);
+}
+
+Bitmap EnlargedPage(const Bitmap& page, double scale) {
     Bitmap enlarged(static_cast<int>(page.Width() * scale),
                     static_cast<int>(page.Height() * scale));
     for (int y = 0; y < enlarged.Height(); ++y) {

@@ -19,6 +19,8 @@ TableScene LoadTableScene(const std::string& name);
 
 // The page as a browser draws it at a device scale: every pixel enlarged, nearest neighbour.
 Bitmap EnlargedPage(const Bitmap& page, int scalePercent);
+// The same at any scale (a factor), smaller than 1:1 too.
+Bitmap EnlargedPage(const Bitmap& page, double scale);
 
 // A browser window on the fake desktop showing a page below its title bar.
 class FakeGameWindow {

@@ -190,6 +190,33 @@ void FakeDesktop::Button(PhysicalButton button, Press press) {
 
 void FakeDesktop::KeyEvent(Key key, Press press) {
     events_.push_back({InputEvent::Type::Key, pointer_, PhysicalButton::Left, key, press, now_});
+    if (key == Key::Control) {
+        syntheticControl_ = press == Press::Down;
+        return;
+    }
+    const auto found = windows_.find(foreground_);
+    if (press != Press::Down || !syntheticControl_ || found == windows_.end() ||
+        !found->second.zoom || !found->second.zoom->takesKeys) {
+        return;
+    }
+    PageZoom& zoom = *found->second.zoom;
+    if (key == Key::Digit0) {
+        const auto full = std::find(zoom.levels.begin(), zoom.levels.end(), 100.0);
+        DrawZoomed(foreground_, static_cast<std::size_t>(full - zoom.levels.begin()));
+    } else if (key == Key::Minus && zoom.level > 0) {
+        DrawZoomed(foreground_, zoom.level - 1);
+    }
+}
+
+void FakeDesktop::DrawZoomed(WindowHandle window, std::optional<std::size_t> level) {
+    Window& w = windows_.at(window);
+    if (!w.zoom || !w.zoom->draw) {
+        return;
+    }
+    if (level && *level < w.zoom->levels.size()) {
+        w.zoom->level = *level;
+    }
+    w.content = w.zoom->draw(w.zoom->Scale());
 }
 
 bool FakeDesktop::IsButtonHeld(PhysicalButton button) const {

@@ -7,7 +7,9 @@
 #include "platform/WindowSystem.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,21 @@ class FakeDesktop final : public WindowSystem,
                           public InputSystem,
                           public Clock {
 public:
+    // A browser's page zoom: while the window is in front, Control+0 sets the level 100 and
+    // Control+minus the next lower one, and the window's content is drawn anew at the device
+    // scale times the level. A browser that does not take the keys changes nothing.
+    struct PageZoom {
+        // The window's whole content with the page drawn at a scale (a factor).
+        std::function<Bitmap(double scale)> draw;
+        double deviceScale = 1.0;
+        // The browser's zoom levels in percent, rising, 100 among them.
+        std::vector<double> levels;
+        std::size_t level = 0;
+        bool takesKeys = true;
+        // The scale the page was last drawn at.
+        double Scale() const { return deviceScale * levels.at(level) / 100; }
+    };
+
     struct Window {
         std::string className;
         std::string title;
@@ -37,6 +54,7 @@ public:
         // rectangle is filled with `fill`.
         Bitmap content;
         ColorRef fill = 0x808080;
+        std::optional<PageZoom> zoom;
     };
 
     struct InputEvent {
@@ -67,6 +85,9 @@ public:
     void ClearEvents() { events_.clear(); }
     // The whole screen as the windows show it now.
     Bitmap Compose() const;
+    // Draws the window's page anew at its zoom's level (the level index given, or the one it
+    // has).
+    void DrawZoomed(WindowHandle window, std::optional<std::size_t> level = std::nullopt);
 
     // WindowSystem
     std::vector<WindowHandle> TopLevelWindows() const override;
@@ -129,6 +150,8 @@ private:
     std::map<PhysicalButton, bool> held_;
     bool swapped_ = false;
     bool controlHeld_ = false;
+    // Control as the program's own key events hold it.
+    bool syntheticControl_ = false;
     bool sendsInput_ = true;
     bool seesButtons_ = true;
     int desktopScale_ = 100;

@@ -101,12 +101,35 @@ TEST(ScaledSearchTest, ColoursMatchWithinTheTolerance) {
     EXPECT_TRUE(scaled.Find(page, 8));
 }
 
+TEST(ScaledSearchTest, EveryPageScaleIsFoundAndMeasured) {
+    // The scales browsers reach by a desktop's scale and their own zoom ladders are many and
+    // not all known: 133.3 %, 157.5 %, 187.5 %, ... A ladder 5 % a step finds them all.
+    const Bitmap medallion = Medallion();
+    const ScaledTemplate scaled(medallion, EveryPageScale());
+    for (double scale = 1.07; scale <= 4.3; scale *= 1.0237) {
+        for (const double offset : {0.0, 0.55}) {
+            SCOPED_TRACE(testing::Message() << scale << " at +" << offset);
+            Bitmap page(200, 200, kRail);
+            DrawEnlarged(page, medallion, 60 + offset, 50 + offset / 3, scale);
+            const auto found = scaled.Find(page, 0);
+            ASSERT_TRUE(found);
+            const ScaleRange range = MeasuredScales(page, medallion, *found, 0);
+            EXPECT_GE(scale, range.smallest * 0.995);
+            EXPECT_LE(scale, range.largest * 1.005);
+            // The centres of 13 pixels drawn at a scale fall on the same device pixels at
+            // scales some 8 % either way: that is as closely as the anchor tells its scale.
+            EXPECT_LT(range.largest / range.smallest, 1.2);
+            EXPECT_TRUE(range.Holds(found->scale));
+        }
+    }
+}
+
 TEST(ScaledSearchTest, PatternsCoverEverySamplingOnce) {
     // Doubling has one sampling, one and a half two, a quarter step four.
-    EXPECT_EQ(EnlargementPatterns(13, 200).size(), 1U);
-    EXPECT_EQ(EnlargementPatterns(13, 150).size(), 2U);
-    EXPECT_EQ(EnlargementPatterns(13, 125).size(), 4U);
-    EXPECT_EQ(EnlargementPatterns(4, 150),
+    EXPECT_EQ(EnlargementPatterns(13, 2.0).size(), 1U);
+    EXPECT_EQ(EnlargementPatterns(13, 1.5).size(), 2U);
+    EXPECT_EQ(EnlargementPatterns(13, 1.25).size(), 4U);
+    EXPECT_EQ(EnlargementPatterns(4, 1.5),
               (std::vector<std::vector<int>>{{0, 1, 3, 4}, {0, 2, 3, 5}}));
 }
 

@@ -2,12 +2,15 @@
 
 #include "FakeTable.h"
 #include "ProgramBitmaps.h"
+#include "RecordingLog.h"
 #include "image/Regions.h"
 #include "platform/fake/FakeDesktop.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 #include "platform/png/PngCodec.h"
 #include "screen/Templates.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -92,6 +95,7 @@ protected:
         return false;
     }
 
+    test::RecordingLog log_;
     FakeDesktop desktop_;
     EmbeddedBitmapResources resources_;
     Mouse mouse_;
@@ -212,37 +216,51 @@ TEST_F(GameScreenTest, SearchRectanglesOfThePhases) {
     EXPECT_EQ(screen_.SearchRect(7, 800, 600), (CornerRect{205, 137, 255, 187}));
 }
 
-TEST_F(GameScreenTest, ZoomChordOnceAfterThreeSecondsInFront) {
-    const WindowHandle game = AddBrowser("betting", 100, 50);
-    desktop_.SetForeground(game);
-    screen_.Locate();
-    const auto keys = [&] {
-        int count = 0;
-        for (const auto& event : desktop_.Events()) {
-            count += event.type == FakeDesktop::InputEvent::Type::Key ? 1 : 0;
+// The zoom keys sent since the last call, in order: '0' for Control+0, '-' for Control+minus.
+std::string ZoomKeysSent(FakeDesktop& desktop) {
+    std::string keys;
+    for (const auto& event : desktop.Events()) {
+        if (event.type == FakeDesktop::InputEvent::Type::Key && event.press == Press::Down) {
+            keys += event.key == Key::Digit0 ? "0" : event.key == Key::Minus ? "-" : "";
         }
-        return count;
-    };
-    desktop_.AdvanceMs(2999);
-    screen_.Locate();
-    EXPECT_EQ(keys(), 0);
-    desktop_.AdvanceMs(1);
-    screen_.Locate();
-    ASSERT_EQ(keys(), 4);
-    const auto& events = desktop_.Events();
-    EXPECT_EQ(events[0].key, Key::Control);
-    EXPECT_EQ(events[0].press, Press::Down);
-    EXPECT_EQ(events[1].key, Key::Digit0);
-    EXPECT_EQ(events[2].press, Press::Up);
-    EXPECT_EQ(events[3].key, Key::Control);
-    EXPECT_EQ(events[3].press, Press::Up);
-    desktop_.AdvanceMs(10000);
-    screen_.Locate();
-    EXPECT_EQ(keys(), 4);
+    }
+    desktop.ClearEvents();
+    return keys;
 }
 
-TEST_F(GameScreenTest, ChordWaitsForTheForegroundAndOnlyReachesBrowsers) {
+TEST_F(GameScreenTest, ZoomChordOnceAfterThreeSecondsInFrontWhereTheGameIsNotRead) {
+    // A page zoomed below 100 %: the game shows at no scale the program reads.
+    const WindowHandle game = AddBrowser("betting", 100, 50);
+    desktop_.At(game).content = Framed(EnlargedPage(LoadFixture("betting").page, 0.8));
+    desktop_.SetForeground(game);
+    screen_.Locate();
+    desktop_.AdvanceMs(2999);
+    screen_.Locate();
+    EXPECT_EQ(ZoomKeysSent(desktop_), "");
+    desktop_.AdvanceMs(1);
+    screen_.Locate();
+    EXPECT_EQ(ZoomKeysSent(desktop_), "0");
+    desktop_.AdvanceMs(10000);
+    screen_.Locate();
+    EXPECT_EQ(ZoomKeysSent(desktop_), "");
+}
+
+TEST_F(GameScreenTest, NoChordWhereTheGameIsReadOrTheWindowIsNoBrowsers) {
+    // A game read 1:1 has no zoom to undo: on a scaled desktop Control+0 would undo the zoom
+    // that makes it so.
+    const WindowHandle game = AddBrowser("betting", 100, 50);
+    desktop_.SetForeground(game);
+    ASSERT_TRUE(LocateWithin(6));
+    desktop_.AdvanceMs(5000);
+    EXPECT_TRUE(screen_.Locate());
+    EXPECT_FALSE(screen_.chordPending);
+    EXPECT_EQ(ZoomKeysSent(desktop_), "");
+
+    desktop_.RemoveWindow(game);
     const WindowHandle tool = AddBrowser("betting", 100, 50, false);
+    desktop_.At(tool).content = Bitmap(10, 10, 0x202020);
+    // The first reading finds the game gone from where it was, the next one the other window.
+    screen_.Locate();
     screen_.Locate();
     desktop_.AdvanceMs(5000);
     // Not in front yet: the chord stays pending however long it has been.
@@ -251,161 +269,194 @@ TEST_F(GameScreenTest, ChordWaitsForTheForegroundAndOnlyReachesBrowsers) {
     desktop_.SetForeground(tool);
     screen_.Locate();
     EXPECT_FALSE(screen_.chordPending);
-    EXPECT_TRUE(desktop_.Events().empty());
+    EXPECT_EQ(ZoomKeysSent(desktop_), "");
 }
 
-TEST(ZoomOutStepsTest, FollowTheLaddersOfTheBrowserFamilies) {
-    using enum BrowserFamily;
-    const struct {
-        BrowserFamily family;
-        int scale;
-        std::optional<int> steps;
-    } cases[] = {
-        {Chromium, 100, 0},
-        {Chromium, 125, 2},
-        {Chromium, 150, 4},
-        {Chromium, 200, 5},
-        {Chromium, 300, 6},
-        {Chromium, 175, std::nullopt},
-        {Chromium, 250, std::nullopt},
-        {Firefox, 125, 2},
-        {Firefox, 150, 3},
-        {Firefox, 200, 4},
-        {Firefox, 300, std::nullopt},
-        {None, 150, std::nullopt},
-        {None, 100, 0},
+TEST(UndoingZoomTest, TheLevelThatDrawsADesktopScaleOneToOne) {
+    const std::pair<int, std::optional<int>> cases[] = {
+        {100, 100}, {125, 80},           {150, 67},           {200, 50},           {250, 40},
+        {300, 33},  {175, std::nullopt}, {225, std::nullopt}, {110, std::nullopt},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ZoomOutSteps(c.family, c.scale), c.steps)
-            << static_cast<int>(c.family) << " at " << c.scale;
+    for (const auto& [scale, zoom] : cases) {
+        EXPECT_EQ(UndoingZoom(scale), zoom) << scale;
     }
+    EXPECT_EQ(UndoableDesktopScales(200), (std::vector<int>{100, 125, 150, 250, 300}));
+    EXPECT_EQ(UndoableDesktopScales(175), (std::vector<int>{100, 125, 150, 200, 250, 300}));
 }
+
+// Zoom levels in percent, as the browsers have them.
+const std::vector<double> kChromiumLevels = {25,  100.0 / 3, 50,  200.0 / 3, 75,  80,  90,
+                                             100, 110,       125, 150,       175, 200, 250};
+const std::vector<double> kFirefoxLevels = {20,  30,  40,  50,  60,  70,  80,  90, 100,
+                                            110, 120, 133, 150, 170, 200, 240, 300};
 
 class ScaledGameTest : public GameScreenTest {
 protected:
-    // The betting scene drawn at a device scale in a browser window in front, three seconds
-    // after the program first saw it.
-    WindowHandle ShowScaled(int scalePercent, BrowserFamily family = BrowserFamily::Chromium) {
-        const Fixture fixture = LoadFixture("betting");
+    // The betting scene in a browser window in front, drawn at a device scale times the
+    // browser's zoom level (100 % unless given), as the practice table draws it: a scale within
+    // half a percent of a quarter step is that step.
+    WindowHandle ShowZoomable(double deviceScale, std::vector<double> levels,
+                              BrowserFamily family = BrowserFamily::Chromium,
+                              double startLevel = 100) {
+        const Bitmap page = LoadFixture("betting").page;
         FakeDesktop::Window window;
-        window.className = "Chromium";
+        window.className = family == BrowserFamily::None ? "SomeBrowser" : "Chromium";
         window.browser = family;
         window.title = "Lumora - Kessaly";
-        window.content = Framed(EnlargedPage(fixture.page, scalePercent));
-        window.rect = {100, 50, 100 + window.content.Width(), 50 + window.content.Height()};
+        FakeDesktop::PageZoom zoom;
+        zoom.draw = [page](double scale) {
+            const double step = std::round(scale * 4) / 4;
+            const double drawn = std::abs(scale - step) < 0.005 * step ? step : scale;
+            return Framed(drawn == 1.0 ? page : EnlargedPage(page, drawn));
+        };
+        zoom.deviceScale = deviceScale;
+        zoom.level = static_cast<std::size_t>(std::find(levels.begin(), levels.end(), startLevel) -
+                                              levels.begin());
+        zoom.levels = std::move(levels);
+        window.zoom = zoom;
+        window.content = zoom.draw(zoom.Scale());
+        window.rect = {100, 50, 1500, 1000};
         game_ = desktop_.AddWindow(window);
         desktop_.SetForeground(game_);
-        screen_.Locate();
-        desktop_.AdvanceMs(3000);
         return game_;
     }
-    // The page as the browser draws it after the program's zoom: 1:1 again.
-    void ZoomTakesEffect() { desktop_.At(game_).content = Framed(LoadFixture("betting").page); }
-    // The zoom keys sent since the last look: -1 for Control+0, else the count of
-    // Control+minus, in the order sent.
-    std::vector<int> ZoomChords() {
-        std::vector<int> chords;
-        for (const auto& event : desktop_.Events()) {
-            if (event.type != FakeDesktop::InputEvent::Type::Key || event.press != Press::Down) {
-                continue;
-            }
-            if (event.key == Key::Digit0) {
-                chords.push_back(0);
-            } else if (event.key == Key::Minus) {
-                ++chords.back();
-            }
-        }
-        desktop_.ClearEvents();
-        return chords;
-    }
-    // Readings a second apart, as the monitor makes them.
+    // Readings as the program makes them: soon while the zoom waits for the page, else a
+    // second apart. True once the game is read.
     bool ReadFor(int readings) {
         for (int i = 0; i < readings; ++i) {
-            desktop_.AdvanceMs(1000);
+            desktop_.AdvanceMs(screen_.ZoomBusy() ? 100 : 1000);
             if (screen_.Locate()) {
                 return true;
             }
         }
         return false;
     }
-
     WindowHandle game_ = kNoWindow;
 };
 
-TEST_F(ScaledGameTest, AScaleSeenAtFullZoomIsUndoneByTheZoomOfTheBrowser) {
-    for (const auto& [family, scale, steps] :
-         {std::tuple{BrowserFamily::Chromium, 150, 4}, std::tuple{BrowserFamily::Chromium, 125, 2},
-          std::tuple{BrowserFamily::Chromium, 200, 5},
-          std::tuple{BrowserFamily::Firefox, 150, 3}}) {
-        SCOPED_TRACE(testing::Message() << scale << " % in family " << static_cast<int>(family));
-        ShowScaled(scale, family);
-        // The chord of a new window sets 100 %; then the game shows at the browser's scale.
-        EXPECT_FALSE(ReadFor(8));
-        EXPECT_EQ(screen_.drawScale, scale);
-        EXPECT_EQ(screen_.deviceScale, scale);
-        EXPECT_FALSE(screen_.ScaleUncancellable());
-        EXPECT_EQ(ZoomChords(), (std::vector<int>{0, steps}));
-        EXPECT_EQ(screen_.GetOrigin(), (Point{0, 0})) << "nothing is read while scaled";
-        ZoomTakesEffect();
-        ASSERT_TRUE(ReadFor(8));
+TEST_F(ScaledGameTest, TheZoomIsFoundByLookingWhateverTheBrowserAndItsLadder) {
+    using enum BrowserFamily;
+    const struct Case {
+        const char* what;
+        double deviceScale;
+        std::vector<double> levels;
+        BrowserFamily family;
+        double startLevel;
+        std::string keys;
+        int zoomSet;
+    } cases[] = {
+        {"Chromium at 200 %", 2.0, kChromiumLevels, Chromium, 100, "0-----", 50},
+        {"Chromium at 150 %", 1.5, kChromiumLevels, Chromium, 100, "0----", 67},
+        {"Chromium at 125 %", 1.25, kChromiumLevels, Chromium, 100, "0--", 80},
+        {"Firefox at 200 %", 2.0, kFirefoxLevels, Firefox, 100, "0-----", 50},
+        // 67 % of 150 % is 100.5 %, which the page draws 1:1.
+        {"an older Firefox at 150 %",
+         1.5,
+         {30, 50, 67, 80, 90, 100, 110},
+         Firefox,
+         100,
+         "0---",
+         67},
+        {"a browser of a ladder nobody knows, at 200 %",
+         2.0,
+         {50, 62.5, 75, 87.5, 100, 125},
+         None,
+         100,
+         "0----",
+         50},
+        {"a page the user zoomed to 200 % on a desktop at 100 %", 1.0, kChromiumLevels, Chromium,
+         200, "0", 100},
+        {"a page zoomed to 150 % on a desktop at 200 %", 2.0, kChromiumLevels, Chromium, 150,
+         "0-----", 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowZoomable(c.deviceScale, c.levels, c.family, c.startLevel);
+        ASSERT_TRUE(ReadFor(60)) << "keys sent: " << ZoomKeysSent(desktop_);
+        EXPECT_EQ(ZoomKeysSent(desktop_), c.keys);
         EXPECT_EQ(screen_.GetOrigin(), OriginIn("betting"));
+        EXPECT_EQ(screen_.Zoom().Phase(), ZoomPhase::Idle);
+        EXPECT_EQ(screen_.Zoom().ZoomSet(), c.zoomSet);
         EXPECT_EQ(screen_.drawScale, 100);
         // Once read 1:1 nothing more is sent.
         EXPECT_TRUE(ReadFor(8));
-        EXPECT_TRUE(ZoomChords().empty());
+        EXPECT_EQ(ZoomKeysSent(desktop_), "");
         desktop_.RemoveWindow(game_);
     }
 }
 
-TEST_F(ScaledGameTest, TheDesktopsOwnScaleSetsTheZoomAtOnce) {
-    desktop_.SetDesktopScale(150);
-    ShowScaled(150);
-    screen_.Locate();
-    EXPECT_EQ(ZoomChords(), (std::vector<int>{4}));
-    EXPECT_EQ(screen_.zoomSet, 67);
-    ZoomTakesEffect();
-    EXPECT_TRUE(ReadFor(8));
-    EXPECT_TRUE(ZoomChords().empty());
+TEST_F(ScaledGameTest, AStepBelowOneToOneOrKeysThatChangeNothingEndTheZoomAtOneHundred) {
+    using enum BrowserFamily;
+    const struct Case {
+        const char* what;
+        double deviceScale;
+        std::vector<double> levels;
+        bool takesKeys;
+        std::string keys;
+        ZoomFailure failure;
+        int drawScale;
+    } cases[] = {
+        // 135, 120, 105, then 90 %: below 1:1, and back to 100 %.
+        {"Firefox at 150 %", 1.5, kFirefoxLevels, true, "0----0", ZoomFailure::Overshoot, 150},
+        {"Chromium at 250 %", 2.5, kChromiumLevels, true, "0------0", ZoomFailure::Overshoot, 250},
+        {"a browser that ignores the keys, at 150 %", 1.5, kChromiumLevels, false, "0-0",
+         ZoomFailure::NoChange, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowZoomable(c.deviceScale, c.levels, Chromium);
+        desktop_.At(game_).zoom->takesKeys = c.takesKeys;
+        EXPECT_FALSE(ReadFor(60));
+        EXPECT_EQ(ZoomKeysSent(desktop_), c.keys);
+        EXPECT_EQ(screen_.Zoom().Phase(), ZoomPhase::GaveUp);
+        EXPECT_EQ(screen_.Zoom().Failure(), c.failure);
+        EXPECT_TRUE(screen_.ScaleUncancellable());
+        EXPECT_EQ(screen_.drawScale, c.drawScale);
+        EXPECT_EQ(desktop_.At(game_).zoom->levels[desktop_.At(game_).zoom->level], 100);
+        // Given up, the program leaves the page alone.
+        EXPECT_FALSE(ReadFor(30));
+        EXPECT_EQ(ZoomKeysSent(desktop_), "");
+        desktop_.RemoveWindow(game_);
+    }
 }
 
-TEST_F(ScaledGameTest, AScaleNoZoomUndoesIsReportedAndLeftAlone) {
-    ShowScaled(175);
-    EXPECT_FALSE(ReadFor(16));
-    EXPECT_EQ(screen_.drawScale, 175);
-    EXPECT_TRUE(screen_.ScaleUncancellable());
-    EXPECT_EQ(ZoomChords(), (std::vector<int>{0}));
-    EXPECT_EQ(screen_.GetOrigin(), (Point{0, 0}));
-    // The game gone from the window: after a rotation without it the scale is forgotten.
-    ZoomTakesEffect();
-    desktop_.At(game_).content = Bitmap(10, 10, 0x202020);
-    EXPECT_FALSE(ReadFor(8));
-    EXPECT_EQ(screen_.drawScale, 100);
-    EXPECT_FALSE(screen_.ScaleUncancellable());
-}
-
-TEST_F(ScaledGameTest, ABrowserThatIgnoresTheKeysGetsThemAFewTimesOnly) {
-    ShowScaled(150);
+TEST_F(ScaledGameTest, TheZoomWaitsForTheWindowInFrontAndStartsAgainForAnotherScale) {
+    ShowZoomable(1.75, kChromiumLevels);
+    desktop_.SetForeground(kNoWindow);
+    EXPECT_FALSE(ReadFor(12));
+    EXPECT_EQ(ZoomKeysSent(desktop_), "");
+    EXPECT_EQ(screen_.Zoom().Phase(), ZoomPhase::WaitingForKeys);
+    EXPECT_EQ(ZoomStatus(screen_.ZoomState()), "Zoom: bring the game to the front");
+    desktop_.SetForeground(game_);
     EXPECT_FALSE(ReadFor(60));
-    const std::vector<int> chords = ZoomChords();
-    EXPECT_GE(chords.size(), 2U);
-    EXPECT_LE(chords.size(), 5U);
-    EXPECT_FALSE(ReadFor(30));
-    EXPECT_TRUE(ZoomChords().empty());
+    EXPECT_EQ(ZoomKeysSent(desktop_), "0-----0");
+    EXPECT_EQ(ZoomStatus(screen_.ZoomState()), "Game drawn at 175 %");
+    // The desktop's scale changes to one a level undoes: the zoom starts again.
+    desktop_.At(game_).zoom->deviceScale = 2.0;
+    desktop_.DrawZoomed(game_);
+    ASSERT_TRUE(ReadFor(60));
+    EXPECT_EQ(ZoomKeysSent(desktop_), "0-----");
+    EXPECT_EQ(screen_.Zoom().ZoomSet(), 50);
 }
 
-TEST_F(ScaledGameTest, AZoomThatMadeTheGameSmallerIsTakenBack) {
-    // The desktop says 150 %, but the browser draws at 100 %: the zoom set for the desktop
-    // draws the game at two thirds, where it is found nowhere.
-    desktop_.SetDesktopScale(150);
-    ShowScaled(100);
-    screen_.Locate();
-    EXPECT_EQ(ZoomChords(), (std::vector<int>{4}));
-    desktop_.At(game_).content = Framed(Bitmap(507, 347, 0x202020));
-    EXPECT_FALSE(ReadFor(14));
-    EXPECT_EQ(ZoomChords(), (std::vector<int>{0}));
-    EXPECT_EQ(screen_.zoomSet, 100);
-    ZoomTakesEffect();
-    EXPECT_TRUE(ReadFor(8));
+TEST_F(ScaledGameTest, WhereNothingMayBePressedTheZoomIsLeftToTheUser) {
+    desktop_.RefuseInput();
+    // What the user is told depends on what the desktop says of its scale.
+    const std::pair<int, const char*> cases[] = {
+        {150, "set the zoom for the game's site to 67 % (Control+0, then Control+minus"},
+        {100, "back to 100 % (Control+0); if the desktop is scaled to 150 %, set the zoom to 67 %"},
+    };
+    for (const auto& [desktopScale, advice] : cases) {
+        SCOPED_TRACE(desktopScale);
+        desktop_.SetDesktopScale(desktopScale);
+        ShowZoomable(1.5, kChromiumLevels);
+        EXPECT_FALSE(ReadFor(20));
+        EXPECT_EQ(ZoomKeysSent(desktop_), "");
+        const ZoomSituation situation = screen_.ZoomState();
+        EXPECT_EQ(ZoomStatus(situation), "Game drawn at 150 %");
+        EXPECT_NE(ZoomCause(situation).find(advice), std::string::npos) << ZoomCause(situation);
+        desktop_.RemoveWindow(game_);
+    }
 }
 
 TEST_F(GameScreenTest, EndPanelIsFoundClickedAndRead) {

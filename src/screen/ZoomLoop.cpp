@@ -1,0 +1,175 @@
+#include "screen/ZoomLoop.h"
+
+#include <cstdlib>
+
+namespace tabrovo {
+namespace {
+
+// Two looks at a scale say the same when they are this close, in percent of the scale: the
+// anchor tells its scale only to some 8 %.
+constexpr int kSameScalePercent = 10;
+
+bool SameScale(int a, int b) {
+    return std::abs(a - b) * 100 <= kSameScalePercent * b;
+}
+
+} // namespace
+
+std::string ToString(ZoomKeys keys) {
+    switch (keys) {
+    case ZoomKeys::Reset:
+        return "Control+0";
+    case ZoomKeys::Out:
+        return "Control+minus";
+    case ZoomKeys::None:
+        break;
+    }
+    return "no key";
+}
+
+std::string ToString(ZoomFailure failure) {
+    switch (failure) {
+    case ZoomFailure::Overshoot:
+        return "a step drew it below 100 %, or so near 100 % that no step draws it 1:1";
+    case ZoomFailure::NoChange:
+        return "the browser changed nothing for the zoom key";
+    case ZoomFailure::Lost:
+        return "at 100 % the game showed at no scale";
+    case ZoomFailure::TooManySteps:
+        return "the zoom went on without reaching 100 %";
+    case ZoomFailure::None:
+        break;
+    }
+    return "no failure";
+}
+
+void ZoomLoop::Reset() {
+    *this = ZoomLoop{};
+}
+
+ZoomKeys ZoomLoop::Look(const ZoomLook& look) {
+    switch (phase_) {
+    case ZoomPhase::GaveUp:
+        // Only something new starts again: the game read 1:1 (the user set the zoom), or
+        // drawn at another scale than the one given up on (the desktop's scale changed).
+        if (look.fullSize) {
+            phase_ = ZoomPhase::Idle;
+            return ZoomKeys::None;
+        }
+        if (look.scalePercent == 0 || SameScale(look.scalePercent, gaveUpAt_)) {
+            return ZoomKeys::None;
+        }
+        phase_ = ZoomPhase::Idle;
+        [[fallthrough]];
+    case ZoomPhase::Idle:
+        if (look.fullSize || look.scalePercent == 0) {
+            return ZoomKeys::None;
+        }
+        if (loopsLeft_ <= 0) {
+            failure_ = ZoomFailure::TooManySteps;
+            phase_ = ZoomPhase::GaveUp;
+            gaveUpAt_ = look.scalePercent;
+            return ZoomKeys::None;
+        }
+        --loopsLeft_;
+        steps_.clear();
+        failure_ = ZoomFailure::None;
+        deviceScale_ = 0;
+        startScale_ = look.scalePercent;
+        phase_ = ZoomPhase::WaitingForKeys;
+        [[fallthrough]];
+    case ZoomPhase::WaitingForKeys:
+        if (look.fullSize) {
+            phase_ = ZoomPhase::Idle;
+            return ZoomKeys::None;
+        }
+        return look.hasKeys ? Send(ZoomKeys::Reset, look) : ZoomKeys::None;
+    case ZoomPhase::Settling:
+        return Settled(look);
+    }
+    return ZoomKeys::None;
+}
+
+ZoomKeys ZoomLoop::Send(ZoomKeys keys, const ZoomLook& look) {
+    steps_.push_back({keys, 0, false});
+    phase_ = ZoomPhase::Settling;
+    sentAtMs_ = look.timeMs;
+    digestBefore_ = look.digest;
+    lastDigest_ = look.digest;
+    lastChangeMs_ = look.timeMs;
+    changed_ = false;
+    return keys;
+}
+
+bool ZoomLoop::SettlesWith(std::uint64_t timeMs, std::uint64_t digest) const {
+    if (phase_ != ZoomPhase::Settling) {
+        return false;
+    }
+    const bool changed = changed_ || digest != digestBefore_;
+    const std::uint64_t lastChange = digest != lastDigest_ ? timeMs : lastChangeMs_;
+    const std::uint64_t quiet = steps_.back().keys == ZoomKeys::Reset ? kResetQuietMs : kNoChangeMs;
+    return (changed && timeMs - lastChange >= kSettleMs) || timeMs - sentAtMs_ >= quiet;
+}
+
+ZoomKeys ZoomLoop::Settled(const ZoomLook& look) {
+    const bool settled = SettlesWith(look.timeMs, look.digest);
+    if (look.digest != lastDigest_) {
+        lastDigest_ = look.digest;
+        lastChangeMs_ = look.timeMs;
+    }
+    changed_ = changed_ || look.digest != digestBefore_;
+    ZoomStep& step = steps_.back();
+    if (look.fullSize) {
+        // Read 1:1: the zoom is right, whatever the page still draws.
+        step.scalePercent = 100;
+        step.changed = changed_;
+        phase_ = ZoomPhase::Idle;
+        zoomSet_ = deviceScale_ > 100 ? (10000 + deviceScale_ / 2) / deviceScale_ : 100;
+        return ZoomKeys::None;
+    }
+    if (!settled) {
+        return ZoomKeys::None;
+    }
+    step.scalePercent = look.scalePercent;
+    step.changed = changed_;
+    if (step.keys == ZoomKeys::Reset) {
+        if (look.scalePercent == 0) {
+            return GiveUp(ZoomFailure::Lost);
+        }
+        // At 100 % zoom the page shows the browser's own scale, which the steps undo.
+        deviceScale_ = look.scalePercent;
+        return Next(look);
+    }
+    if (!changed_) {
+        return GiveUp(ZoomFailure::NoChange);
+    }
+    if (look.scalePercent == 0) {
+        return GiveUp(ZoomFailure::Overshoot);
+    }
+    if (static_cast<int>(steps_.size()) > kMaxSteps) {
+        return GiveUp(ZoomFailure::TooManySteps);
+    }
+    return Next(look);
+}
+
+ZoomKeys ZoomLoop::Next(const ZoomLook& look) {
+    if (look.hasKeys) {
+        return Send(ZoomKeys::Out, look);
+    }
+    // The window lost the keys between two steps (the user took another one to the front):
+    // the loop starts again with Control+0 once it has them back.
+    phase_ = ZoomPhase::WaitingForKeys;
+    return ZoomKeys::None;
+}
+
+ZoomKeys ZoomLoop::GiveUp(ZoomFailure failure) {
+    failure_ = failure;
+    phase_ = ZoomPhase::GaveUp;
+    gaveUpAt_ = deviceScale_ != 0 ? deviceScale_ : startScale_;
+    zoomSet_ = 100;
+    // Back to 100 %, where the page was before the steps; after Control+0 itself there is
+    // nothing to take back.
+    return steps_.size() > 1 ? ZoomKeys::Reset : ZoomKeys::None;
+}
+
+} // namespace tabrovo
