@@ -138,7 +138,7 @@ std::string ZoomStatus(const ZoomSituation& s) {
         return "Game drawn at " + Percent(s.drawScale);
     }
     if (!s.hasKeys) {
-        return "Zoom: bring the game to the front";
+        return "Zoom: bring game to front";
     }
     return "Zooming: game at " + Percent(s.drawScale);
 }

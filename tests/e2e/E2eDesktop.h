@@ -33,7 +33,7 @@ public:
 class Browser {
 public:
     Browser(Session& session, const std::string& query, Point position, Size size = {760, 520},
-            const std::string& scale = "1") {
+            const std::string& scale = "1", const std::string& kind = "chromium") {
         const std::string profile = std::filesystem::temp_directory_path().string() +
                                     "/tabrovo-profile-" + std::to_string(++count_) + "-" +
                                     std::to_string(getpid());
@@ -45,14 +45,14 @@ public:
                 ProjectRoot() + "/practice-table/open", "--url", session.server_.Url(), "--query",
                 query, "--position", std::to_string(position.x) + "," + std::to_string(position.y),
                 "--size", std::to_string(size.width) + "," + std::to_string(size.height),
-                "--profile", profile, "--scale", scale},
+                "--profile", profile, "--scale", scale, "--browser", kind},
             std::vector<std::string>{"DISPLAY=" + session.x_.DisplayName()});
         auto& desktop = *session.desktop_;
         WaitFor(
             [&] {
                 for (const WindowHandle w : desktop.TopLevelWindows()) {
                     if (std::find(before.begin(), before.end(), w) == before.end() &&
-                        desktop.ClassName(w) == "Chromium" &&
+                        desktop.IsBrowserWindow(w) &&
                         desktop.Title(w).find("Kessaly") != std::string::npos &&
                         desktop.IsVisible(w)) {
                         window = w;

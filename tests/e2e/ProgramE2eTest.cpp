@@ -137,11 +137,11 @@ public:
     bool Shows(Point place, std::initializer_list<int> pictures) const {
         const Bitmap shot = Shot();
         for (const int id : pictures) {
-            const Bitmap picture = *resources_.LoadBitmap(id);
+            const Bitmap picture = Scaled(*resources_.LoadBitmap(id));
+            const Point at = Place(place);
             Point found;
-            const Bitmap area = CropBitmap(shot, {client_.x + place.x, client_.y + place.y,
-                                                  client_.x + place.x + picture.Width(),
-                                                  client_.y + place.y + picture.Height()});
+            const Bitmap area =
+                CropBitmap(shot, {at.x, at.y, at.x + picture.Width(), at.y + picture.Height()});
             if (FindTemplate(area, picture, found, 8)) {
                 return true;
             }
@@ -154,7 +154,8 @@ public:
     void Click(Point place) {
         const auto rect = Outer();
         ASSERT_TRUE(rect);
-        const Point target{rect->left + client_.x + place.x, rect->top + client_.y + place.y};
+        const Point at = Place(place);
+        const Point target{rect->left + at.x, rect->top + at.y};
         // The program's own clicks move the pointer during auto-play; press only once the
         // pointer rests on the button.
         ASSERT_TRUE(WaitFor(
@@ -171,11 +172,12 @@ public:
         std::this_thread::sleep_for(100ms);
         desktop_.MovePointer(kOutOfTheWay);
     }
-    // Pixels of the board view in this colour.
-    int ViewPixels(ColorRef colour) const {
+    // Pixels of the board view (or of its rows from `top` to `bottom`) in this colour.
+    int ViewPixels(ColorRef colour, int top = 0, int bottom = kViewSize.height) const {
         const Bitmap shot = Shot();
-        const Bitmap view = CropBitmap(shot, {client_.x, client_.y, client_.x + kViewSize.width,
-                                              client_.y + kViewSize.height});
+        const Point start = Place({0, top});
+        const Point end = Place({kViewSize.width, bottom});
+        const Bitmap view = CropBitmap(shot, {start.x, start.y, end.x, end.y});
         return CountColour(view, colour, 0);
     }
     std::string IniText() const {
@@ -201,16 +203,42 @@ public:
     WindowHandle window = kNoWindow;
 
 private:
+public:
+    // Finds the client by the Collapse button, drawn 1:1 or, on a desktop at 200 %, at twice
+    // the size.
     bool FindClient() {
         const Bitmap shot = Shot();
-        const Bitmap collapse = *resources_.LoadBitmap(60);
-        Point centre;
-        if (shot.IsEmpty() || !FindTemplate(shot, collapse, centre, 8)) {
-            return false;
+        for (const int scale : {1, 2}) {
+            scale_ = scale;
+            const Bitmap collapse = Scaled(*resources_.LoadBitmap(60));
+            Point centre;
+            if (!shot.IsEmpty() && FindTemplate(shot, collapse, centre, 8)) {
+                client_ = {centre.x - collapse.Width() / 2 - kCollapsePlace.x * scale,
+                           centre.y - collapse.Height() / 2 - kCollapsePlace.y * scale};
+                return true;
+            }
         }
-        client_ = {centre.x - collapse.Width() / 2 - kCollapsePlace.x,
-                   centre.y - collapse.Height() / 2 - kCollapsePlace.y};
-        return true;
+        scale_ = 1;
+        return false;
+    }
+
+private:
+    // A place of the skin, in the window's pixels.
+    Point Place(Point place) const {
+        return {client_.x + place.x * scale_, client_.y + place.y * scale_};
+    }
+    // A picture of the skin as the window draws it.
+    Bitmap Scaled(const Bitmap& picture) const {
+        if (scale_ == 1) {
+            return picture;
+        }
+        Bitmap scaled(picture.Width() * scale_, picture.Height() * scale_);
+        for (int y = 0; y < scaled.Height(); ++y) {
+            for (int x = 0; x < scaled.Width(); ++x) {
+                scaled.SetPixel(x, y, picture.GetPixel(x / scale_, y / scale_));
+            }
+        }
+        return scaled;
     }
 
     static inline int count_ = 0;
@@ -219,8 +247,10 @@ private:
     EmbeddedBitmapResources resources_{ProgramBitmaps()};
     fs::path folder_;
     std::unique_ptr<ChildProcess> process_;
-    // The client's top-left corner within the outer rectangle.
+    // The client's top-left corner within the outer rectangle, and the scale the skin is drawn
+    // at.
     Point client_{0, 0};
+    int scale_ = 1;
 };
 
 // The hint marker's own colour (its most common one that is not transparent).
@@ -297,6 +327,64 @@ protected:
         session_.reset();
     }
 
+    // A desktop set up as a user has it, and the program started as a user starts it: where the
+    // window manager puts it, which on a screen this wide is beside the browser, and not moved
+    // before it first looks. `xftDpi` is the desktop's scale as desktops tell X11 programs (the
+    // browser draws at it); `handZoomTo` a page zoom the user set beforehand with Control+plus
+    // (0: none).
+    void BeginAsAUser(const std::string& browser, int xftDpi, double handZoomTo,
+                      const std::string& query,
+                      const std::map<std::string, int>& options = kFastOptions) {
+        output_ = OutputFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        session_ = std::make_unique<Session>(Size{3600, 1300});
+        ASSERT_TRUE(session_->x_.IsReady() && session_->desktop_) << session_->x_.Error();
+        const fs::path resources = output_ / "resources";
+        std::ofstream(resources) << "Xft.dpi:\t" << xftDpi << "\n";
+        ASSERT_EQ(RunCommand({"xrdb", "-merge", resources.string()}, Display()), 0);
+        browser_ = std::make_unique<Browser>(*session_, query, Point{20, 20}, Size{760, 520},
+                                             "desktop", browser);
+        ASSERT_NE(browser_->window, kNoWindow) << "the practice table did not open";
+        if (handZoomTo != 0) {
+            RunCommand({"xdotool", "windowactivate", "--sync", BrowserId()}, Display());
+            for (int press = 0; press < 12 && PageRatio() < handZoomTo; ++press) {
+                const std::size_t before = session_->server_.Events("ratio").size();
+                RunCommand({"xdotool", "key", "--clearmodifiers", "ctrl+plus"}, Display());
+                WaitFor([&] { return session_->server_.Events("ratio").size() > before; }, 5s);
+            }
+            std::string ratios;
+            for (const auto& event : session_->server_.Events("ratio")) {
+                ratios += ' ';
+                ratios += event["ratio"].dump();
+            }
+            ASSERT_EQ(PageRatio(), handZoomTo) << "the page was not zoomed by hand:" << ratios;
+        }
+        program_ = std::make_unique<Program>(*session_, options);
+        ASSERT_NE(program_->window, kNoWindow) << "the program's window did not appear";
+        programShown_ = std::chrono::steady_clock::now();
+        ASSERT_TRUE(WaitFor([&] { return program_->FindClient(); }, 10s, 200ms));
+        // A browser window is there: Start becomes usable, the game read or not.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return program_->Shows(kStartPlace, {56, 54});
+            },
+            20s, 300ms))
+            << "Autoplay is not usable";
+    }
+    // The device pixel ratio the page draws at now.
+    double PageRatio() const {
+        const auto ratios = session_->server_.Events("ratio");
+        if (!ratios.empty()) {
+            return ratios.back()["ratio"].get<double>();
+        }
+        return session_->server_.Events("layout").back()["ratio"].get<double>();
+    }
+    bool LogHas(const std::string& fragment) const {
+        const std::vector<std::string> log = program_->LogMessages();
+        return std::any_of(log.begin(), log.end(), [&](const std::string& m) {
+            return m.find(fragment) != std::string::npos;
+        });
+    }
+
     int Count(const std::string& kind, const std::string& control = "") const {
         int count = 0;
         for (const auto& event : session_->server_.Events(kind)) {
@@ -332,6 +420,7 @@ protected:
     std::string BrowserId() const { return std::to_string(browser_->window); }
 
     fs::path output_;
+    std::chrono::steady_clock::time_point programShown_;
     std::unique_ptr<Session> session_;
     std::unique_ptr<Browser> browser_;
     std::unique_ptr<Program> program_;
@@ -485,6 +574,10 @@ struct ScaleCase {
     int zoom;
 };
 
+void PrintTo(const ScaleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ScaledProgramE2e : public ProgramE2e, public ::testing::WithParamInterface<ScaleCase> {
 protected:
     static Desk ScaledDesk(const ScaleCase& c) {
@@ -519,6 +612,68 @@ INSTANTIATE_TEST_SUITE_P(Scales, ScaledProgramE2e,
                                            ScaleCase{"Flag200", "2", 0, 50},
                                            ScaleCase{"Desktop144", "desktop", 144, 67}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// A desktop scaled to 200 % as GNOME, KDE and Xfce set it for X11 programs (Xft.dpi 192, no
+// flag to the browser, which takes its scale from there), or a desktop at 100 % with the page
+// zoomed to 200 % by hand, in either browser.
+struct UserScaleCase {
+    const char* name;
+    const char* browser;
+    int xftDpi;
+    double handZoomTo;
+    int zoomSet;
+};
+
+void PrintTo(const UserScaleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UserScaledProgramE2e : public ProgramE2e,
+                             public ::testing::WithParamInterface<UserScaleCase> {};
+
+TEST_P(UserScaledProgramE2e, TheZoomIsFoundByLookingAndTwoWholeGamesArePlayed) {
+    const UserScaleCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(
+        BeginAsAUser(c.browser, c.xftDpi, c.handZoomTo, "seed=29&rounds=2&speed=0"));
+    StartAutoPlay();
+    ASSERT_TRUE(WaitFor([&] { return Count("game") >= 2; }, 300s, 500ms))
+        << "fewer than two games; the page shows " << PageRatio();
+    program_->Save(output_, "two-games");
+    program_->Press(kStartPlace);
+    ASSERT_TRUE(WaitFor([&] { return Stopped(); }, 5s, 100ms)) << "still playing";
+    EXPECT_TRUE(Quiet(2500ms));
+    ExpectOnlyCorrectPlays(2);
+    // Played at 1:1, at the zoom the log names, found one Control+minus at a time.
+    EXPECT_EQ(PageRatio(), 1.0);
+    EXPECT_TRUE(LogHas("set to " + std::to_string(c.zoomSet) + " %")) << "no zoom in the log";
+    if (c.xftDpi == 192) {
+        EXPECT_TRUE(LogHas("zoom step 2 in window")) << "no zoom steps in the log";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AsUsersHaveIt, UserScaledProgramE2e,
+    ::testing::Values(UserScaleCase{"ChromiumXftDpi192", "chromium", 192, 0, 50},
+                      UserScaleCase{"FirefoxXftDpi192", "firefox", 192, 0, 50},
+                      UserScaleCase{"ChromiumZoomedByHand", "chromium", 96, 2.0, 100},
+                      UserScaleCase{"FirefoxZoomedByHand", "firefox", 96, 2.0, 100}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ProgramE2e, AScaledGameWhoseBrowserIsNotInFrontIsSaidToWaitForIt) {
+    ASSERT_NO_FATAL_FAILURE(BeginAsAUser("chromium", 192, 0, "seed=30&rounds=2&speed=0"));
+    // The program took the front when it started, and nobody brings the browser back.
+    const bool said =
+        WaitFor([&] { return LogHas("status: Zoom: bring game to front"); }, 5s, 100ms);
+    EXPECT_TRUE(said);
+    EXPECT_LE(std::chrono::steady_clock::now() - programShown_, 5500ms);
+    // The display says it too, in words where the table would be (above the statistics).
+    EXPECT_GT(program_->ViewPixels(MakeColorRef(0x32, 0x00, 0x20), 20, 180), 200);
+    program_->Save(output_, "waiting-for-the-front");
+    // Nothing but Control+0 reached the page: it is still drawn at the desktop's scale.
+    std::this_thread::sleep_for(3000ms);
+    EXPECT_EQ(PageRatio(), 2.0);
+    EXPECT_EQ(Count("press"), 0);
+}
 
 TEST_F(ProgramE2e, AtAScaleNoZoomUndoesNothingIsClicked) {
     Begin("seed=21&rounds=2&speed=0", kFastOptions, {}, {}, {{1920, 1200}, "1.75", 0, {1650, 40}});

@@ -119,12 +119,12 @@ TEST_F(BoardTest, AScaledGameWhoseWindowIsNotInFrontIsSaidToWaitForIt) {
     game_.Show(EnlargedPage(scene_.page, 200));
     desktop_.SetForeground(kNoWindow);
     const std::uint64_t start = desktop_.TickMs();
-    while (board_.GetStatusText() != "Zoom: bring the game to the front" &&
+    while (board_.GetStatusText() != "Zoom: bring game to front" &&
            desktop_.TickMs() - start < 5000) {
         desktop_.AdvanceMs(900);
         Cycle();
     }
-    EXPECT_EQ(board_.GetStatusText(), "Zoom: bring the game to the front");
+    EXPECT_EQ(board_.GetStatusText(), "Zoom: bring game to front");
     EXPECT_LE(desktop_.TickMs() - start, 5000U);
     const std::vector<std::string> advice = board_.ScaleAdvice();
     std::string text;

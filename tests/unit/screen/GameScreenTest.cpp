@@ -426,7 +426,7 @@ TEST_F(ScaledGameTest, TheZoomWaitsForTheWindowInFrontAndStartsAgainForAnotherSc
     EXPECT_FALSE(ReadFor(12));
     EXPECT_EQ(ZoomKeysSent(desktop_), "");
     EXPECT_EQ(screen_.Zoom().Phase(), ZoomPhase::WaitingForKeys);
-    EXPECT_EQ(ZoomStatus(screen_.ZoomState()), "Zoom: bring the game to the front");
+    EXPECT_EQ(ZoomStatus(screen_.ZoomState()), "Zoom: bring game to front");
     desktop_.SetForeground(game_);
     EXPECT_FALSE(ReadFor(60));
     EXPECT_EQ(ZoomKeysSent(desktop_), "0-----0");
