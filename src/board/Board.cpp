@@ -199,6 +199,7 @@ bool Board::ReadTable() {
         } else {
             SetStatus(StringId::kWaiting);
         }
+        OfferKeysToTheGame(zoom);
         if (recording_ != nullptr) {
             LookForOtherScales();
             recording_->status = GetStatusText();
@@ -227,6 +228,31 @@ bool Board::ReadTable() {
         PublishFindings();
     }
     return tableRecognised && ok;
+}
+
+// The zoom waits for the game's window to have the keyboard. Auto-play brings it to the front
+// where the desktop lets it; where no program may raise another's window, the pointer rests
+// on the game once (never a press), which hands it the keyboard on desktops whose focus
+// follows the pointer. Elsewhere the status line asks the user.
+void Board::OfferKeysToTheGame(const ZoomSituation& zoom) {
+    const bool waiting =
+        zoom.phase == ZoomPhase::WaitingForKeys && !zoom.hasKeys && zoom.canPress && autoPlaying;
+    if (!waiting) {
+        keysOffered_ = false;
+        return;
+    }
+    if (keysOffered_ || platform_.windows.CanBringToTop()) {
+        return;
+    }
+    const auto at = screen.ScaledAt();
+    const auto outer = platform_.windows.OuterRect(screen.window);
+    if (!at || !outer) {
+        return;
+    }
+    keysOffered_ = true;
+    LogInfo("pointer rested on the game in window ", screen.window,
+            " so that it gets the keyboard for the zoom");
+    mouse.MoveMouseAbsolute(outer->left + at->x, outer->top + at->y);
 }
 
 void Board::SetFindingsRecording(FindingsRecording recording) {

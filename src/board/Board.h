@@ -186,6 +186,9 @@ private:
     // does not look for.
     void LookForOtherScales();
     void PaintScaleAdvice(Canvas& canvas) const;
+    void OfferKeysToTheGame(const ZoomSituation& zoom);
+    // Whether the pointer already rested on the game for the zoom's present wait.
+    bool keysOffered_ = false;
     // What PaintScaleAdvice shows; under `lock`.
     std::vector<std::string> scaleAdvice_;
     void WorkerLoop();

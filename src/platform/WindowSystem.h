@@ -49,6 +49,9 @@ public:
     virtual WindowHandle ForegroundWindow() const = 0;
     // Raises the window and makes it the foreground window.
     virtual void BringToTop(WindowHandle window) = 0;
+    // Whether BringToTop does anything: a desktop may keep programs from raising others'
+    // windows.
+    virtual bool CanBringToTop() const { return true; }
     virtual WindowHandle DesktopWindow() const = 0;
     // The scale the desktop asks programs to draw at, in percent (125 for 120 dots per inch);
     // 100 when it says nothing.

@@ -96,6 +96,9 @@ public:
     bool ZoomHasKeys() const;
     // The scale and the zoom, as the words about them need it.
     ZoomSituation ZoomState() const;
+    // Where the game was last seen drawn at another scale (its anchor's centre, in window
+    // coordinates); nothing while it is read 1:1 or not seen.
+    std::optional<Point> ScaledAt() const { return scaledAt_; }
 
     // While set, each Locate also writes what it searched and saw there, and reads the whole
     // window for it (the same searches, on crops of that picture); null stops it. The caller

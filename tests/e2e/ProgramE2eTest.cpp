@@ -316,6 +316,10 @@ protected:
         if (HasFailure() && session_ && !output_.empty()) {
             if (program_) {
                 program_->Save(output_, "failure");
+                std::ofstream programLog(output_ / "program-log.txt");
+                for (const std::string& message : program_->LogMessages()) {
+                    programLog << message << "\n";
+                }
             }
             std::ofstream log(output_ / "page-log.jsonl");
             for (const auto& event : session_->server_.Events()) {

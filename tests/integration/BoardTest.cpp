@@ -135,6 +135,45 @@ TEST_F(BoardTest, AScaledGameWhoseWindowIsNotInFrontIsSaidToWaitForIt) {
     EXPECT_TRUE(desktop_.Events().empty()) << "nothing is pressed for a window not in front";
 }
 
+TEST_F(BoardTest, WhereNoWindowMayBeRaisedAutoPlayRestsThePointerOnTheGameOnceForTheZoom) {
+    for (const bool raises : {true, false}) {
+        SCOPED_TRACE(raises ? "a desktop that raises windows" : "one that does not");
+        game_.Close();
+        if (!raises) {
+            desktop_.RefuseRaising();
+        }
+        scene_ = LoadTableScene("playing");
+        game_.Show(EnlargedPage(scene_.page, 200));
+        desktop_.SetForeground(kNoWindow);
+        desktop_.MovePointer({5, 5});
+        desktop_.ClearEvents();
+        board_.autoPlaying = true;
+        for (int cycle = 0; cycle < 8; ++cycle) {
+            desktop_.AdvanceMs(900);
+            Cycle();
+        }
+        board_.autoPlaying = false;
+        std::vector<Event> moves;
+        for (const Event& e : desktop_.Events()) {
+            if (e.type == Event::Type::Move) {
+                moves.push_back(e);
+            }
+        }
+        EXPECT_TRUE(Buttons().empty());
+        if (raises) {
+            EXPECT_TRUE(moves.empty());
+            continue;
+        }
+        // Once, onto the anchor as drawn at 200 %.
+        ASSERT_EQ(moves.size(), 1U);
+        const auto& origin = scene_.truth["origin"];
+        const Point anchor =
+            game_.PageToScreen({origin[0].get<int>() * 2, origin[1].get<int>() * 2});
+        EXPECT_LE(std::abs(moves[0].point.x - anchor.x), 2);
+        EXPECT_LE(std::abs(moves[0].point.y - anchor.y), 2);
+    }
+}
+
 TEST_F(BoardTest, ReadsEveryTableAsThePageShowedIt) {
     const std::map<int, int> levels = {{10, 1}, {25, 2}, {50, 3}, {100, 4}, {250, 5}};
     for (const std::string name :

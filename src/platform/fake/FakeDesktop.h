@@ -105,6 +105,9 @@ public:
     WindowHandle WindowFromPoint(Point screenPoint) const override;
     WindowHandle ForegroundWindow() const override { return foreground_; }
     void BringToTop(WindowHandle window) override;
+    bool CanBringToTop() const override { return raises_; }
+    // A desktop that lets no program raise another's window.
+    void RefuseRaising() { raises_ = false; }
     WindowHandle DesktopWindow() const override { return kDesktop; }
     int DesktopScalePercent() const override { return desktopScale_; }
     void SetDesktopScale(int percent) { desktopScale_ = percent; }
@@ -154,6 +157,7 @@ private:
     bool syntheticControl_ = false;
     bool sendsInput_ = true;
     bool seesButtons_ = true;
+    bool raises_ = true;
     int desktopScale_ = 100;
     std::uint64_t now_ = 1000000;
     std::vector<InputEvent> events_;
