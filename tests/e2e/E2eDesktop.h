@@ -28,31 +28,49 @@ public:
     PracticeTableServer server_;
 };
 
-// One Chromium app window on the practice table, drawn at a device scale ("desktop": the
-// desktop's own).
+// One browser window on the practice table (Chromium's app window unless said otherwise), drawn
+// at a device scale ("desktop": the desktop's own).
 class Browser {
 public:
+    // `kind` is chromium or firefox; `windowClass` Chromium's window class when not its own, as
+    // a browser built on it has.
     Browser(Session& session, const std::string& query, Point position, Size size = {760, 520},
-            const std::string& scale = "1", const std::string& kind = "chromium") {
+            const std::string& scale = "1", const std::string& kind = "chromium",
+            const std::string& windowClass = "") {
         const std::string profile = std::filesystem::temp_directory_path().string() +
                                     "/tabrovo-profile-" + std::to_string(++count_) + "-" +
                                     std::to_string(getpid());
         std::filesystem::create_directories(profile);
         const auto before = session.desktop_->TopLevelWindows();
         const std::size_t layouts = session.server_.Events("layout").size();
+        std::vector<std::string> command{
+            ProjectRoot() + "/practice-table/open",
+            "--url",
+            session.server_.Url(),
+            "--query",
+            query,
+            "--position",
+            std::to_string(position.x) + "," + std::to_string(position.y),
+            "--size",
+            std::to_string(size.width) + "," + std::to_string(size.height),
+            "--profile",
+            profile,
+            "--scale",
+            scale,
+            "--browser",
+            kind};
+        if (!windowClass.empty()) {
+            command.insert(command.end(), {"--class", windowClass});
+        }
         process_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{
-                ProjectRoot() + "/practice-table/open", "--url", session.server_.Url(), "--query",
-                query, "--position", std::to_string(position.x) + "," + std::to_string(position.y),
-                "--size", std::to_string(size.width) + "," + std::to_string(size.height),
-                "--profile", profile, "--scale", scale, "--browser", kind},
-            std::vector<std::string>{"DISPLAY=" + session.x_.DisplayName()});
+            command, std::vector<std::string>{"DISPLAY=" + session.x_.DisplayName()});
         auto& desktop = *session.desktop_;
         WaitFor(
             [&] {
                 for (const WindowHandle w : desktop.TopLevelWindows()) {
                     if (std::find(before.begin(), before.end(), w) == before.end() &&
-                        desktop.IsBrowserWindow(w) &&
+                        (desktop.IsBrowserWindow(w) ||
+                         (!windowClass.empty() && desktop.ClassName(w) == windowClass)) &&
                         desktop.Title(w).find("Kessaly") != std::string::npos &&
                         desktop.IsVisible(w)) {
                         window = w;

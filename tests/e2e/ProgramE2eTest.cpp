@@ -280,6 +280,8 @@ struct Desk {
     std::string browserScale = "1";
     int xftDpi = 0;
     Point programAt{800, 40};
+    // Chromium's window class when not its own, as browsers built on it have.
+    std::string browserClass;
 };
 
 // One private desktop with the practice table in Chromium and the program beside it. A test
@@ -299,7 +301,7 @@ protected:
             ASSERT_EQ(RunCommand({"xrdb", "-merge", resources.string()}, Display()), 0);
         }
         browser_ = std::make_unique<Browser>(*session_, query, Point{20, 20}, Size{760, 520},
-                                             desk.browserScale);
+                                             desk.browserScale, "chromium", desk.browserClass);
         ASSERT_NE(browser_->window, kNoWindow) << "the practice table did not open";
         program_ = std::make_unique<Program>(*session_, options, prefix, environment);
         ASSERT_NE(program_->window, kNoWindow) << "the program's window did not appear";
@@ -338,7 +340,9 @@ protected:
     // (0: none).
     void BeginAsAUser(const std::string& browser, int xftDpi, double handZoomTo,
                       const std::string& query,
-                      const std::map<std::string, int>& options = kFastOptions) {
+                      const std::map<std::string, int>& options = kFastOptions,
+                      const std::string& browserScale = "desktop",
+                      const std::string& browserClass = "") {
         output_ = OutputFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         session_ = std::make_unique<Session>(Size{3600, 1300});
         ASSERT_TRUE(session_->x_.IsReady() && session_->desktop_) << session_->x_.Error();
@@ -346,7 +350,7 @@ protected:
         std::ofstream(resources) << "Xft.dpi:\t" << xftDpi << "\n";
         ASSERT_EQ(RunCommand({"xrdb", "-merge", resources.string()}, Display()), 0);
         browser_ = std::make_unique<Browser>(*session_, query, Point{20, 20}, Size{760, 520},
-                                             "desktop", browser);
+                                             browserScale, browser, browserClass);
         ASSERT_NE(browser_->window, kNoWindow) << "the practice table did not open";
         if (handZoomTo != 0) {
             RunCommand({"xdotool", "windowactivate", "--sync", BrowserId()}, Display());
@@ -576,6 +580,8 @@ struct ScaleCase {
     const char* browserScale;
     int xftDpi;
     int zoom;
+    // A window class no browser family is known by (a browser built on Chromium).
+    const char* browserClass = "";
 };
 
 void PrintTo(const ScaleCase& c, std::ostream* out) {
@@ -585,7 +591,7 @@ void PrintTo(const ScaleCase& c, std::ostream* out) {
 class ScaledProgramE2e : public ProgramE2e, public ::testing::WithParamInterface<ScaleCase> {
 protected:
     static Desk ScaledDesk(const ScaleCase& c) {
-        return {{1920, 1200}, c.browserScale, c.xftDpi, {1650, 40}};
+        return {{1920, 1200}, c.browserScale, c.xftDpi, {1650, 40}, c.browserClass};
     }
 };
 
@@ -619,13 +625,16 @@ INSTANTIATE_TEST_SUITE_P(Scales, ScaledProgramE2e,
 
 // A desktop scaled to 200 % as GNOME, KDE and Xfce set it for X11 programs (Xft.dpi 192, no
 // flag to the browser, which takes its scale from there), or a desktop at 100 % with the page
-// zoomed to 200 % by hand, in either browser.
+// zoomed to 200 % by hand, in either browser; and browsers built on Chromium, whose window
+// class tells no family, on desktops at 150 % and 200 %.
 struct UserScaleCase {
     const char* name;
     const char* browser;
     int xftDpi;
     double handZoomTo;
     int zoomSet;
+    const char* browserScale = "desktop";
+    const char* browserClass = "";
 };
 
 void PrintTo(const UserScaleCase& c, std::ostream* out) {
@@ -637,8 +646,9 @@ class UserScaledProgramE2e : public ProgramE2e,
 
 TEST_P(UserScaledProgramE2e, TheZoomIsFoundByLookingAndTwoWholeGamesArePlayed) {
     const UserScaleCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(
-        BeginAsAUser(c.browser, c.xftDpi, c.handZoomTo, "seed=29&rounds=2&speed=0"));
+    ASSERT_NO_FATAL_FAILURE(BeginAsAUser(c.browser, c.xftDpi, c.handZoomTo,
+                                         "seed=29&rounds=2&speed=0", kFastOptions, c.browserScale,
+                                         c.browserClass));
     StartAutoPlay();
     ASSERT_TRUE(WaitFor([&] { return Count("game") >= 2; }, 300s, 500ms))
         << "fewer than two games; the page shows " << PageRatio();
@@ -650,17 +660,20 @@ TEST_P(UserScaledProgramE2e, TheZoomIsFoundByLookingAndTwoWholeGamesArePlayed) {
     // Played at 1:1, at the zoom the log names, found one Control+minus at a time.
     EXPECT_EQ(PageRatio(), 1.0);
     EXPECT_TRUE(LogHas("set to " + std::to_string(c.zoomSet) + " %")) << "no zoom in the log";
-    if (c.xftDpi == 192) {
+    if (c.handZoomTo == 0) {
         EXPECT_TRUE(LogHas("zoom step 2 in window")) << "no zoom steps in the log";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     AsUsersHaveIt, UserScaledProgramE2e,
-    ::testing::Values(UserScaleCase{"ChromiumXftDpi192", "chromium", 192, 0, 50},
-                      UserScaleCase{"FirefoxXftDpi192", "firefox", 192, 0, 50},
-                      UserScaleCase{"ChromiumZoomedByHand", "chromium", 96, 2.0, 100},
-                      UserScaleCase{"FirefoxZoomedByHand", "firefox", 96, 2.0, 100}),
+    ::testing::Values(
+        UserScaleCase{"ChromiumXftDpi192", "chromium", 192, 0, 50},
+        UserScaleCase{"FirefoxXftDpi192", "firefox", 192, 0, 50},
+        UserScaleCase{"ChromiumZoomedByHand", "chromium", 96, 2.0, 100},
+        UserScaleCase{"FirefoxZoomedByHand", "firefox", 96, 2.0, 100},
+        UserScaleCase{"UnknownBrowserXftDpi144", "chromium", 144, 0, 67, "desktop", "Kessalyview"},
+        UserScaleCase{"UnknownBrowserFlag200", "chromium", 96, 0, 50, "2", "Kessalyview"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ProgramE2e, AScaledGameWhoseBrowserIsNotInFrontIsSaidToWaitForIt) {
@@ -680,7 +693,8 @@ TEST_F(ProgramE2e, AScaledGameWhoseBrowserIsNotInFrontIsSaidToWaitForIt) {
 }
 
 TEST_F(ProgramE2e, AtAScaleNoZoomUndoesNothingIsClicked) {
-    Begin("seed=21&rounds=2&speed=0", kFastOptions, {}, {}, {{1920, 1200}, "1.75", 0, {1650, 40}});
+    Begin("seed=21&rounds=2&speed=0", kFastOptions, {}, {},
+          {{1920, 1200}, "1.75", 0, {1650, 40}, ""});
     program_->Press(kStartPlace);
     ASSERT_TRUE(WaitFor([&] { return Playing(); }, 5s, 100ms)) << "Start did not turn to Stop";
     EXPECT_TRUE(Quiet(20000ms)) << "something was clicked";
