@@ -585,8 +585,11 @@ void CKessalyDlg::ShowFindings() {
                                            "second."));
         return;
     }
-    sees_->ShowLook(ToQImage(AnnotatedSnapshot(*findings)),
-                    QString::fromStdString(FindingsText(*findings)));
+    // The picture shows the game: crossed out where the search would find it, so that the
+    // window that shows it is never taken for the game.
+    Bitmap picture = AnnotatedSnapshot(*findings);
+    board_->Screen().DefaceGame(picture);
+    sees_->ShowLook(ToQImage(picture), QString::fromStdString(FindingsText(*findings)));
 }
 
 std::optional<std::filesystem::path> CKessalyDlg::SaveReport(bool tell) {

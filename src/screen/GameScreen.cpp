@@ -9,6 +9,7 @@
 #include "textrecog/GlyphTable.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tabrovo {
 namespace {
@@ -419,6 +420,43 @@ int GameScreen::ReadEndPanelTokens() {
         recogniser.ReadText({originX - 176, originY - 146, originX - 107, originY - 126}, 0xFFFFFF,
                             0x000000, 25, 1, TextRecog::Trim::On);
     return ParseNumber(text);
+}
+
+void GameScreen::DefaceGame(Bitmap& picture) const {
+    // Magenta is far from every colour of the anchor and the bars; a line through a match's
+    // middle row and column, as thick as a pixel of the match is drawn, breaks it at every
+    // sub-pixel sampling.
+    constexpr ColorRef kCrossedOut = MakeColorRef(255, 0, 255);
+    constexpr int kMostPlaces = 64;
+    const auto cross = [&](Point centre, Size size, double scale) {
+        const int thick = static_cast<int>(std::ceil(scale));
+        const int halfWidth = static_cast<int>(size.width * scale / 2) + 1;
+        const int halfHeight = static_cast<int>(size.height * scale / 2) + 1;
+        for (int y = centre.y - halfHeight; y <= centre.y + halfHeight; ++y) {
+            for (int x = centre.x - halfWidth; x <= centre.x + halfWidth; ++x) {
+                const bool onLine = (x >= centre.x && x < centre.x + thick) ||
+                                    (y >= centre.y && y < centre.y + thick);
+                if (onLine && x >= 0 && y >= 0 && x < picture.Width() && y < picture.Height()) {
+                    picture.SetPixel(x, y, kCrossedOut);
+                }
+            }
+        }
+    };
+    const std::pair<const Bitmap*, int> references[] = {
+        {&anchor_, kAnchorTolerance}, {&bar_, kBarTolerance}, {&wideBar_, kBarTolerance}};
+    for (const auto& [reference, tolerance] : references) {
+        Point at;
+        for (int i = 0; i < kMostPlaces && FindTemplate(picture, *reference, at, tolerance); ++i) {
+            cross(at, reference->GetSize(), 1.0);
+        }
+    }
+    for (int i = 0; i < kMostPlaces; ++i) {
+        const auto match = scaledAnchor_.Find(picture, kAnchorTolerance);
+        if (!match) {
+            break;
+        }
+        cross(match->centre, anchor_.GetSize(), match->scale);
+    }
 }
 
 bool GameScreen::ZoomHasKeys() const {

@@ -96,6 +96,10 @@ public:
     bool ZoomHasKeys() const;
     // The scale and the zoom, as the words about them need it.
     ZoomSituation ZoomState() const;
+    // Crosses out, in a picture of the game that the program shows on the screen (the findings
+    // window), every place where its search would find the game, 1:1 or at a scale it looks
+    // for: on Wayland the whole screen is searched, the program's own windows among it.
+    void DefaceGame(Bitmap& picture) const;
     // Where the game was last seen drawn at another scale (its anchor's centre, in window
     // coordinates); nothing while it is read 1:1 or not seen.
     std::optional<Point> ScaledAt() const { return scaledAt_; }

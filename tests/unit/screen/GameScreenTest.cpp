@@ -459,6 +459,42 @@ TEST_F(ScaledGameTest, WhereNothingMayBePressedTheZoomIsLeftToTheUser) {
     }
 }
 
+TEST_F(GameScreenTest, APictureOfTheGameCrossedOutIsNeverTakenForIt) {
+    // The findings window shows the game as the program saw it: 1:1, drawn at 150 %, or at
+    // the end of a game with the site's panel.
+    for (const std::string scene : {"betting", "endpanel"}) {
+        SCOPED_TRACE(scene);
+        const Bitmap page = LoadFixture(scene).page;
+        const Bitmap enlarged = EnlargedPage(page, 150);
+        Bitmap picture(page.Width() + enlarged.Width() + 10, enlarged.Height(), 0x202020);
+        for (int y = 0; y < page.Height(); ++y) {
+            for (int x = 0; x < page.Width(); ++x) {
+                picture.SetPixel(x, y, page.GetPixel(x, y));
+            }
+        }
+        for (int y = 0; y < enlarged.Height(); ++y) {
+            for (int x = 0; x < enlarged.Width(); ++x) {
+                picture.SetPixel(page.Width() + 10 + x, y, enlarged.GetPixel(x, y));
+            }
+        }
+        screen_.DefaceGame(picture);
+        FakeDesktop::Window window;
+        window.className = "Tabrovo";
+        window.title = "What Tabrovo sees";
+        window.content = picture;
+        window.rect = {0, 0, picture.Width(), picture.Height()};
+        const WindowHandle shown = desktop_.AddWindow(window);
+        desktop_.SetForeground(shown);
+        for (int reading = 0; reading < 14; ++reading) {
+            desktop_.AdvanceMs(1000);
+            EXPECT_FALSE(screen_.Locate());
+        }
+        EXPECT_EQ(screen_.drawScale, 100) << "seen drawn at another scale";
+        EXPECT_EQ(screen_.Zoom().Phase(), ZoomPhase::Idle);
+        desktop_.RemoveWindow(shown);
+    }
+}
+
 TEST_F(GameScreenTest, EndPanelIsFoundClickedAndRead) {
     const WindowHandle game = AddBrowser("endpanel", 100, 50);
     ASSERT_TRUE(LocateWithin(6));
