@@ -6,6 +6,7 @@
 #include "app/DesktopChoice.h"
 #include "app/DiagnoseDesktop.h"
 #include "app/QtSoundPlayer.h"
+#include "app/StartFailure.h"
 #include "base/FileLog.h"
 #include "config/CConfig.h"
 #include "platform/SystemClock.h"
@@ -67,10 +68,15 @@ int CKessalyApp::Run(int argc, char** argv) {
     if (line.diagnose) {
         return RunDiagnoseCommand(line, TABROVO_VERSION, log.Path());
     }
-    const auto fail = [verbose](const std::string& message) {
-        LogError(message);
+    // Started from the desktop's menu, a program that only writes its error and ends shows
+    // nothing: the failure is also shown in a window wherever a display can show one.
+    const auto fail = [&](const StartFailure& failure, const char* qtPlatform) {
+        LogError(failure.what);
         if (!verbose) {
-            std::fprintf(stderr, "tabrovo: %s\n", message.c_str());
+            std::fprintf(stderr, "tabrovo: %s\n", failure.what.c_str());
+        }
+        if (qtPlatform != nullptr) {
+            ShowStartFailure(argc, argv, qtPlatform, failure, log.Path());
         }
         return 1;
     };
@@ -92,7 +98,11 @@ int CKessalyApp::Run(int argc, char** argv) {
     if (kind == DesktopKind::X11) {
         x11 = X11Desktop::Open();
         if (!x11) {
-            return fail("no X11 display to work on (is DISPLAY set?)");
+            return fail({"no X11 display to work on (is DISPLAY set?)",
+                         "Start Tabrovo in your desktop session. On a Wayland desktop, start it "
+                         "without --platform x11, so that it reads the screen through the "
+                         "desktop's own ways."},
+                        WaylandDisplayAnswers() ? "wayland" : nullptr);
         }
         desktopName = "X11, window manager \"" + x11->WindowManagerName() + "\"";
         LogInfo("Tabrovo ", TABROVO_VERSION, " starting on X11 display \"", Environment("DISPLAY"),
@@ -111,7 +121,14 @@ int CKessalyApp::Run(int argc, char** argv) {
         };
         wayland = WaylandDesktop::Open(std::move(options));
         if (!wayland) {
-            return fail("this Wayland desktop shows its screen to no program (see the log)");
+            return fail(
+                {"this Wayland desktop shows its screen to no program (see the log)",
+                 "Tabrovo reads the screen through the desktop portal with PipeWire (GNOME, "
+                 "KDE Plasma: install xdg-desktop-portal, pipewire and your desktop's portal, "
+                 "xdg-desktop-portal-gnome or xdg-desktop-portal-kde, then log in again), or "
+                 "through the compositor's own screen copy (sway, Hyprland, river). Under "
+                 "Xwayland, tabrovo --platform x11 reads the X11 programs' windows only."},
+                WaylandDisplayAnswers() ? "wayland" : nullptr);
         }
         desktopName = "Wayland, screen through the " + wayland->CaptureName();
         LogInfo("the screen is read through the ", wayland->CaptureName());
@@ -121,7 +138,11 @@ int CKessalyApp::Run(int argc, char** argv) {
     // for the larger text by the dialog's own dpi rule.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
-    QApplication application(argc, argv);
+    // Qt gets none of the program's arguments: it would take --platform for its own (and end
+    // the process for "x11", which names no plugin of its).
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication application(qtArgc, qtArgv);
     QApplication::setApplicationName("Tabrovo");
     SystemClock clock;
     const EmbeddedBitmapResources resources(ProgramBitmaps());

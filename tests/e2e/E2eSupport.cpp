@@ -97,6 +97,7 @@ bool ChildProcess::WaitExit(std::chrono::milliseconds timeout) {
     while (pid_ > 0) {
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             // Reaped: the group's other members, if any, still go at the end.
+            exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             exitedGroup_ = pid_;
             pid_ = -1;
             return true;

@@ -23,12 +23,15 @@ public:
     pid_t Pid() const { return pid_; }
     // Waits up to `timeout` for the program to end by itself; true when it did.
     bool WaitExit(std::chrono::milliseconds timeout);
+    // The status the program ended with, once WaitExit saw it end; -1 for a signal or before.
+    int ExitStatus() const { return exitStatus_; }
     // The first line the program printed on its standard output (waits for it).
     std::string FirstLine();
 
 private:
     pid_t pid_ = -1;
     pid_t exitedGroup_ = -1;
+    int exitStatus_ = -1;
     int output_ = -1;
 };
 
