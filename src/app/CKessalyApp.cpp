@@ -133,6 +133,16 @@ int CKessalyApp::Run(int argc, char** argv) {
         desktopName = "Wayland, screen through the " + wayland->CaptureName();
         LogInfo("the screen is read through the ", wayland->CaptureName());
     }
+    // Qt's Wayland platform loads EGL, and with it a graphics driver or a software renderer of
+    // some fifty megabytes, at the first window only to learn whether it may draw the window's
+    // frame itself. The program draws with the CPU and needs no frame of its own where the
+    // compositor draws one: on every desktop but GNOME, whose compositor leaves frames to the
+    // programs.
+    if (kind == DesktopKind::Wayland &&
+        std::getenv("QT_WAYLAND_DISABLE_WINDOWDECORATION") == nullptr &&
+        Environment("XDG_CURRENT_DESKTOP").find("GNOME") == std::string::npos) {
+        setenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1", 1);
+    }
     // Scaled desktops: Qt scales the window by whole factors only (125 and 150 % draw at 1,
     // 200 % at 2), so that the skin's pixel art stays crisp; between them the window grows
     // for the larger text by the dialog's own dpi rule.
