@@ -13,6 +13,10 @@ public:
 
     std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
     std::uint16_t Word() { return static_cast<std::uint16_t>(Byte() | (Byte() << 8)); }
+    std::uint32_t Dword() {
+        const std::uint32_t low = Word();
+        return low | (static_cast<std::uint32_t>(Word()) << 16);
+    }
     std::uint32_t Colour() {
         return static_cast<std::uint32_t>(Byte()) | (static_cast<std::uint32_t>(Byte()) << 8) |
                (static_cast<std::uint32_t>(Byte()) << 16);
