@@ -37,6 +37,13 @@ public:
     virtual Point Origin() const = 0;
     // How many frames have arrived so far.
     virtual std::uint64_t FrameCount() const = 0;
+    // The desktop's scale on this screen in percent, rounded to a whole one: how many of the
+    // frame's pixels show 100 of the desktop's own units (200 on an output at scale 2). 100
+    // while the compositor has said nothing.
+    virtual int ScalePercent() const { return 100; }
+    // Whether the screen has gone (its output unplugged, the sharing ended): no frame is read
+    // from it, the last one neither, until the user asks again.
+    virtual bool Ended() const { return false; }
 
     // The newest frame's size; nothing before the first frame.
     std::optional<Size> FrameSize() {
@@ -45,5 +52,10 @@ public:
         return size;
     }
 };
+
+// The scale of a screen whose frames are `frame` pixels and whose place in the desktop is
+// `logical` units, in whole percent; 100 when either is unknown. The longer sides are compared,
+// so that a rotated output counts the same.
+int ScalePercentOf(Size frame, Size logical);
 
 } // namespace tabrovo

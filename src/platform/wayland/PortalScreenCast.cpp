@@ -1,14 +1,18 @@
 #include "platform/wayland/PortalScreenCast.h"
 
 #include "base/Log.h"
+#include "platform/wayland/FrameImport.h"
 #include "platform/wayland/PipeWireFormats.h"
+#include "platform/wayland/UniqueFd.h"
 
+#include <cerrno>
 #include <cstring>
 #include <gio/gio.h>
 #include <libportal/portal.h>
 #include <mutex>
 #include <pipewire/pipewire.h>
 #include <spa/param/video/raw.h>
+#include <spa/utils/result.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace tabrovo {
@@ -42,13 +46,40 @@ GVariant* PortalProperty(GDBusConnection* bus, const char* portal, const char* n
     return value;
 }
 
-// Runs `call` on the portal's thread, from its loop: never on the calling thread, even before
-// the loop has started.
-void RunOnLoop(GMainContext* context, GSourceFunc call, gpointer data) {
-    GSource* source = g_idle_source_new();
-    g_source_set_callback(source, call, data, nullptr);
+// Runs `call` on the portal's thread, from its loop (at once, or after `delayMs`): never on
+// the calling thread, even before the loop has started. A call still waiting when the loop's
+// context goes is dropped with it.
+void RunOnLoop(GMainContext* context, std::function<void()> call, unsigned delayMs = 0) {
+    GSource* source = delayMs == 0 ? g_idle_source_new() : g_timeout_source_new(delayMs);
+    g_source_set_callback(
+        source,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(call)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
     g_source_attach(source, context);
     g_source_unref(source);
+}
+
+// What a PipeWire buffer says of its first data block, as plain numbers.
+StreamBuffer BufferOf(const pw_buffer& buffer) {
+    StreamBuffer out;
+    const spa_buffer* spa = buffer.buffer;
+    if (spa == nullptr || spa->n_datas < 1 || spa->datas == nullptr) {
+        return out;
+    }
+    const spa_data& data = spa->datas[0];
+    out.data = static_cast<const std::uint8_t*>(data.data);
+    out.maxSize = data.maxsize;
+    if (data.chunk != nullptr) {
+        out.offset = data.chunk->offset;
+        out.size = data.chunk->size;
+        out.stride = data.chunk->stride;
+        out.corrupted = (data.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) != 0;
+    }
+    return out;
 }
 
 void InitPipeWire() {
@@ -73,23 +104,53 @@ struct PortalScreenCast::Portal {
     }
 };
 
+// One PipeWire stream of the screen and what it needs, torn down in order when it goes.
 struct PortalScreenCast::Stream {
+    std::uint64_t generation = 0;
     pw_thread_loop* loop = nullptr;
+    bool running = false;
     pw_context* context = nullptr;
     pw_core* core = nullptr;
     pw_stream* stream = nullptr;
     spa_hook listener{};
-    // The stream's picture format, from its negotiation.
-    int width = 0;
-    int height = 0;
-    PixelOrder order = PixelOrder::BGRx;
+    bool listening = false;
+    // The stream's picture format, from its negotiation; PipeWire's thread's.
+    StreamFormat format;
     // The newest frame, held back from the stream until a newer one arrives.
     pw_buffer* newest = nullptr;
     FrameView view;
+    std::atomic<std::uint64_t> frames{0};
+    // The kinds of bad buffers already said in the log (a bit per FrameFault); PipeWire's
+    // thread's.
+    unsigned faultsLogged = 0;
+
+    ~Stream() {
+        // PipeWire's thread first, so that no callback runs while the rest goes; the listener
+        // next, so that the stream's own end is not taken for a failure.
+        if (running) {
+            pw_thread_loop_stop(loop);
+        }
+        if (listening) {
+            spa_hook_remove(&listener);
+        }
+        if (stream != nullptr) {
+            pw_stream_destroy(stream);
+        }
+        if (core != nullptr) {
+            pw_core_disconnect(core);
+        }
+        if (context != nullptr) {
+            pw_context_destroy(context);
+        }
+        if (loop != nullptr) {
+            pw_thread_loop_destroy(loop);
+        }
+    }
 };
 
 std::unique_ptr<PortalScreenCast> PortalScreenCast::Open(const std::string& restoreToken,
-                                                         TokenKeeper keepToken) {
+                                                         TokenKeeper keepToken,
+                                                         std::chrono::milliseconds firstFrameWait) {
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (bus == nullptr) {
@@ -125,14 +186,16 @@ std::unique_ptr<PortalScreenCast> PortalScreenCast::Open(const std::string& rest
                     : "no RemoteDesktop portal with a pointer and a keyboard: the program can read "
                       "and advise, not play");
     g_object_unref(bus);
-    return std::unique_ptr<PortalScreenCast>(new PortalScreenCast(
-        restoreToken, std::move(keepToken), (modes & XDP_CURSOR_MODE_HIDDEN) != 0, control));
+    return std::unique_ptr<PortalScreenCast>(
+        new PortalScreenCast(restoreToken, std::move(keepToken),
+                             (modes & XDP_CURSOR_MODE_HIDDEN) != 0, control, firstFrameWait));
 }
 
 PortalScreenCast::PortalScreenCast(std::string restoreToken, TokenKeeper keepToken,
-                                   bool cursorHidden, bool controlOffered)
+                                   bool cursorHidden, bool controlOffered,
+                                   std::chrono::milliseconds firstFrameWait)
     : restoreToken_(std::move(restoreToken)), keepToken_(std::move(keepToken)),
-      cursorHidden_(cursorHidden), controlOffered_(controlOffered),
+      cursorHidden_(cursorHidden), controlOffered_(controlOffered), firstFrameWait_(firstFrameWait),
       portal_(std::make_unique<Portal>()) {
     if (!controlOffered_) {
         controlState_ = ScreenAccessState::Failed;
@@ -142,14 +205,12 @@ PortalScreenCast::PortalScreenCast(std::string restoreToken, TokenKeeper keepTok
 }
 
 PortalScreenCast::~PortalScreenCast() {
-    RunOnLoop(
-        portal_->context,
-        [](gpointer loop) -> gboolean {
-            g_main_loop_quit(static_cast<GMainLoop*>(loop));
-            return G_SOURCE_REMOVE;
-        },
-        portal_->loop);
+    Post([this] { g_main_loop_quit(portal_->loop); });
     portalThread_.join();
+}
+
+void PortalScreenCast::Post(std::function<void()> call, unsigned delayMs) {
+    RunOnLoop(portal_->context, std::move(call), delayMs);
 }
 
 void PortalScreenCast::RunPortalThread() {
@@ -170,8 +231,14 @@ void PortalScreenCast::RunPortalThread() {
     g_main_context_pop_thread_default(portal_->context);
 }
 
+void PortalScreenCast::Settle(ScreenAccessState state) {
+    state_ = state;
+    questionOpen_ = false;
+}
+
 void PortalScreenCast::Start() {
     state_ = ScreenAccessState::Asking;
+    starting_ = true;
     LogInfo("asking the desktop for its screen",
             restoreToken_.empty() ? "" : " (with the token of the last start)");
     xdp_portal_create_screencast_session(
@@ -186,11 +253,15 @@ void PortalScreenCast::Start() {
 }
 
 void PortalScreenCast::AdoptSession(void* adopted) {
+    // A session still held (one whose stream failed, or the screen-cast one that a
+    // remote-desktop session replaces) is closed first, its stream with it: its closing would
+    // otherwise be followed as the new one's.
+    CloseSession();
     auto* session = static_cast<XdpSession*>(adopted);
     portal_->session = session;
     portal_->closedHandler =
-        g_signal_connect(session, "closed", G_CALLBACK(+[](XdpSession*, gpointer self) {
-                             static_cast<PortalScreenCast*>(self)->OnClosed();
+        g_signal_connect(session, "closed", G_CALLBACK(+[](XdpSession* closed, gpointer self) {
+                             static_cast<PortalScreenCast*>(self)->OnClosed(closed);
                          }),
                          this);
 }
@@ -202,8 +273,8 @@ void PortalScreenCast::OnSessionCreated(void* result) {
     if (session == nullptr) {
         LogError("the desktop portal made no screen-cast session: ", error->message);
         g_error_free(error);
-        questionOpen_ = false;
-        state_ = ScreenAccessState::Failed;
+        starting_ = false;
+        Settle(ScreenAccessState::Failed);
         return;
     }
     AdoptSession(session);
@@ -218,7 +289,7 @@ void PortalScreenCast::OnSessionCreated(void* result) {
 void PortalScreenCast::OnStarted(void* result) {
     GError* error = nullptr;
     XdpSession* session = portal_->session;
-    questionOpen_ = false;
+    starting_ = false;
     if (!xdp_session_start_finish(session, static_cast<GAsyncResult*>(result), &error)) {
         const bool refused = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
         LogWarning(refused ? "the user did not allow the screen to be shared: "
@@ -227,10 +298,8 @@ void PortalScreenCast::OnStarted(void* result) {
         g_error_free(error);
         // A token that led here is spent.
         restoreToken_.clear();
-        g_signal_handler_disconnect(session, portal_->closedHandler);
-        g_object_unref(session);
-        portal_->session = nullptr;
-        state_ = refused ? ScreenAccessState::Refused : ScreenAccessState::Failed;
+        CloseSession();
+        Settle(refused ? ScreenAccessState::Refused : ScreenAccessState::Failed);
         return;
     }
     if (char* token = xdp_session_get_restore_token(session); token != nullptr) {
@@ -240,19 +309,24 @@ void PortalScreenCast::OnStarted(void* result) {
             keepToken_(restoreToken_);
         }
     }
-    OpenStream(session);
+    // Granted once the stream shows the screen.
+    if (!OpenStream(session)) {
+        CloseSession();
+        Settle(ScreenAccessState::Failed);
+    }
 }
 
 bool PortalScreenCast::OpenStream(void* started) {
     auto* session = static_cast<XdpSession*>(started);
     GVariant* streams = xdp_session_get_streams(session);
-    GVariantIter iter;
-    g_variant_iter_init(&iter, streams);
     guint32 node = 0;
     GVariant* properties = nullptr;
-    if (!g_variant_iter_next(&iter, "(u@a{sv})", &node, &properties)) {
+    GVariantIter iter;
+    if (streams != nullptr) {
+        g_variant_iter_init(&iter, streams);
+    }
+    if (streams == nullptr || !g_variant_iter_next(&iter, "(u@a{sv})", &node, &properties)) {
         LogError("the desktop shares no stream");
-        state_ = ScreenAccessState::Failed;
         return false;
     }
     gint32 x = 0;
@@ -265,22 +339,22 @@ bool PortalScreenCast::OpenStream(void* started) {
     originX_ = x;
     originY_ = y;
     streamNode_ = node;
-    streamSize_ = Size{width, height};
+    streamWidth_ = width;
+    streamHeight_ = height;
     LogInfo("the desktop shares its screen: PipeWire node ", node, ", ", width, " x ", height,
             " at (", x, ", ", y, ")");
     const int fd = xdp_session_open_pipewire_remote(session);
     if (fd < 0) {
         LogError("the desktop portal gave no PipeWire connection");
-        state_ = ScreenAccessState::Failed;
         return false;
     }
-    StartStream(fd, node);
-    return state_.load() == ScreenAccessState::Granted;
+    return StartStream(fd, node);
 }
 
 void PortalScreenCast::CloseSession() {
     StopStream();
     if (portal_->session != nullptr) {
+        // Unhooked first: libportal says a session it closes is closed at once.
         g_signal_handler_disconnect(portal_->session, portal_->closedHandler);
         xdp_session_close(portal_->session);
         g_object_unref(portal_->session);
@@ -288,23 +362,22 @@ void PortalScreenCast::CloseSession() {
     }
 }
 
-void PortalScreenCast::OnClosed() {
+void PortalScreenCast::OnClosed(void* closed) {
     // Between the question and its answer, a session the portal closes (the user said no)
     // is answered by the start's own failure.
-    if (questionOpen_.load()) {
+    if (closed != portal_->session || starting_) {
         return;
     }
     LogWarning("the desktop ended the screen sharing");
     StopStream();
-    if (portal_->session != nullptr) {
-        if (xdp_session_get_session_type(portal_->session) == XDP_SESSION_REMOTE_DESKTOP) {
-            controlState_ = ScreenAccessState::Revoked;
-        }
-        g_signal_handler_disconnect(portal_->session, portal_->closedHandler);
-        g_object_unref(portal_->session);
-        portal_->session = nullptr;
+    if (xdp_session_get_session_type(portal_->session) == XDP_SESSION_REMOTE_DESKTOP) {
+        controlAwaitsFrame_ = false;
+        controlState_ = ScreenAccessState::Revoked;
     }
-    state_ = ScreenAccessState::Revoked;
+    g_signal_handler_disconnect(portal_->session, portal_->closedHandler);
+    g_object_unref(portal_->session);
+    portal_->session = nullptr;
+    Settle(ScreenAccessState::Revoked);
 }
 
 void PortalScreenCast::AskControl() {
@@ -313,13 +386,7 @@ void PortalScreenCast::AskControl() {
         return;
     }
     controlState_ = ScreenAccessState::Asking;
-    RunOnLoop(
-        portal_->context,
-        [](gpointer self) -> gboolean {
-            static_cast<PortalScreenCast*>(self)->StartControl();
-            return G_SOURCE_REMOVE;
-        },
-        this);
+    Post([this] { StartControl(); });
 }
 
 void PortalScreenCast::StartControl() {
@@ -367,6 +434,7 @@ void PortalScreenCast::OnControlStarted(void* result) {
                            : "the desktop could not give its pointer and keyboard: ",
                    error->message);
         g_error_free(error);
+        xdp_session_close(session);
         g_object_unref(session);
         controlState_ = refused ? ScreenAccessState::Refused : ScreenAccessState::Failed;
         return;
@@ -380,13 +448,15 @@ void PortalScreenCast::OnControlStarted(void* result) {
         return;
     }
     // The remote-desktop session brings a stream of its own, on which the pointer's places
-    // are given: it takes the screen-cast session's place.
+    // are given: it takes the screen-cast session's place, which is closed with its stream.
     LogInfo("the desktop gives its pointer",
             (devices & XDP_DEVICE_KEYBOARD) != 0 ? " and keyboard" : "");
-    CloseSession();
     AdoptSession(session);
     if (!OpenStream(session)) {
+        // The screen-cast stream has gone already: the screen fails with the presses.
+        CloseSession();
         controlState_ = ScreenAccessState::Failed;
+        Settle(ScreenAccessState::Failed);
         return;
     }
     // A compositor may make its virtual devices part of the seat only at their first event,
@@ -426,13 +496,7 @@ void PortalScreenCast::Send(InputEvent event) {
     pendingInput_.push_back(event);
     if (!inputScheduled_) {
         inputScheduled_ = true;
-        RunOnLoop(
-            portal_->context,
-            [](gpointer self) -> gboolean {
-                static_cast<PortalScreenCast*>(self)->SendPending();
-                return G_SOURCE_REMOVE;
-            },
-            this);
+        Post([this] { SendPending(); });
     }
 }
 
@@ -450,15 +514,17 @@ void PortalScreenCast::SendPending() {
     }
     const Point origin = Origin();
     const std::optional<Size> frame = FrameSize();
+    const int streamWidth = streamWidth_.load();
+    const int streamHeight = streamHeight_.load();
     for (const InputEvent& event : events) {
         switch (event.kind) {
         case InputEvent::Kind::Motion: {
             // From the frame's pixels to the stream's own units.
             double x = event.at.x - origin.x;
             double y = event.at.y - origin.y;
-            if (frame && frame->width > 0 && frame->height > 0 && streamSize_.width > 0) {
-                x = x * streamSize_.width / frame->width;
-                y = y * streamSize_.height / frame->height;
+            if (frame && frame->width > 0 && frame->height > 0 && streamWidth > 0) {
+                x = x * streamWidth / frame->width;
+                y = y * streamHeight / frame->height;
             }
             xdp_session_pointer_position(session, streamNode_, x, y);
             break;
@@ -480,13 +546,7 @@ void PortalScreenCast::Ask() {
         return;
     }
     state_ = ScreenAccessState::Asking;
-    RunOnLoop(
-        portal_->context,
-        [](gpointer self) -> gboolean {
-            static_cast<PortalScreenCast*>(self)->Start();
-            return G_SOURCE_REMOVE;
-        },
-        this);
+    Post([this] { Start(); });
 }
 
 bool PortalScreenCast::ReadNewest(const std::function<void(const FrameView&)>& read) {
@@ -502,15 +562,29 @@ Point PortalScreenCast::Origin() const {
     return {originX_.load(), originY_.load()};
 }
 
-void PortalScreenCast::StartStream(int fd, std::uint32_t node) {
+int PortalScreenCast::ScalePercent() const {
+    Size frame{0, 0};
+    {
+        const std::lock_guard guard(frameLock_);
+        if (stream_ != nullptr) {
+            frame = Size{static_cast<int>(stream_->format.width),
+                         static_cast<int>(stream_->format.height)};
+        }
+    }
+    return ScalePercentOf(frame, Size{streamWidth_.load(), streamHeight_.load()});
+}
+
+bool PortalScreenCast::Ended() const {
+    return frames_.load() > 0 && state_.load() != ScreenAccessState::Granted;
+}
+
+bool PortalScreenCast::StartStream(int pipewireFd, std::uint32_t node) {
     static const pw_stream_events kEvents = [] {
         pw_stream_events events{};
         events.version = PW_VERSION_STREAM_EVENTS;
         events.state_changed = [](void* self, pw_stream_state, pw_stream_state state,
                                   const char* error) {
-            if (state == PW_STREAM_STATE_ERROR) {
-                static_cast<PortalScreenCast*>(self)->OnStreamFailed(error);
-            }
+            static_cast<PortalScreenCast*>(self)->OnStreamState(state, error);
         };
         events.param_changed = [](void* self, std::uint32_t id, const spa_pod* param) {
             if (id == SPA_PARAM_Format) {
@@ -526,35 +600,55 @@ void PortalScreenCast::StartStream(int fd, std::uint32_t node) {
         };
         return events;
     }();
+    UniqueFd fd(pipewireFd);
+    // One stream at a time: a stream still running goes before the new one comes.
+    StopStream();
     auto stream = std::make_unique<Stream>();
+    stream->generation = ++streamGeneration_;
     stream->loop = pw_thread_loop_new("tabrovo-screen", nullptr);
     if (stream->loop == nullptr) {
-        LogError("PipeWire: no loop for the screen's stream");
-        close(fd);
-        state_ = ScreenAccessState::Failed;
-        return;
+        LogError("PipeWire: no loop for the screen's stream: ", std::strerror(errno));
+        return false;
     }
     pw_thread_loop_lock(stream->loop);
     stream->context = pw_context_new(pw_thread_loop_get_loop(stream->loop), nullptr, 0);
-    stream->core = stream->context != nullptr
-                       ? pw_context_connect_fd(stream->context, fd, nullptr, 0)
-                       : nullptr;
+    if (stream->context == nullptr) {
+        LogError("PipeWire: cannot start (no context): ", std::strerror(errno));
+        pw_thread_loop_unlock(stream->loop);
+        return false;
+    }
+    const int handedFd = fd.Release();
+    stream->core = pw_context_connect_fd(stream->context, handedFd, nullptr, 0);
     if (stream->core == nullptr) {
-        LogError("PipeWire: cannot connect to the desktop's stream: ", std::strerror(errno));
-    } else {
-        stream->stream =
-            pw_stream_new(stream->core, "Tabrovo screen",
-                          pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
-                                            "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr));
-        pw_stream_add_listener(stream->stream, &stream->listener, &kEvents, this);
-        std::uint8_t storage[1024];
-        const spa_pod* formats[] = {TabrovoVideoFormats(storage, sizeof storage)};
-        if (pw_stream_connect(stream->stream, PW_DIRECTION_INPUT, node,
-                              static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT |
-                                                           PW_STREAM_FLAG_MAP_BUFFERS),
-                              formats, 1) < 0) {
-            LogError("PipeWire: cannot connect to node ", node);
-        }
+        const int error = errno;
+        // PipeWire closes the descriptor with a core it has made; without one it leaves it to
+        // the caller.
+        close(handedFd);
+        LogError("PipeWire: cannot connect to the desktop's stream: ", std::strerror(error));
+        pw_thread_loop_unlock(stream->loop);
+        return false;
+    }
+    stream->stream =
+        pw_stream_new(stream->core, "Tabrovo screen",
+                      pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
+                                        "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr));
+    if (stream->stream == nullptr) {
+        LogError("PipeWire: cannot make a stream for the screen: ", std::strerror(errno));
+        pw_thread_loop_unlock(stream->loop);
+        return false;
+    }
+    pw_stream_add_listener(stream->stream, &stream->listener, &kEvents, this);
+    stream->listening = true;
+    std::uint8_t storage[1024];
+    const spa_pod* formats[] = {TabrovoVideoFormats(storage, sizeof storage)};
+    if (const int result = pw_stream_connect(
+            stream->stream, PW_DIRECTION_INPUT, node,
+            static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
+            formats, 1);
+        result < 0) {
+        LogError("PipeWire: cannot connect to node ", node, ": ", spa_strerror(result));
+        pw_thread_loop_unlock(stream->loop);
+        return false;
     }
     {
         const std::lock_guard guard(frameLock_);
@@ -563,32 +657,76 @@ void PortalScreenCast::StartStream(int fd, std::uint32_t node) {
     pw_thread_loop_unlock(stream_->loop);
     if (pw_thread_loop_start(stream_->loop) < 0) {
         LogError("PipeWire: cannot start the screen's stream thread");
-        state_ = ScreenAccessState::Failed;
-        return;
+        StopStream();
+        return false;
     }
-    state_ = stream_->core != nullptr ? ScreenAccessState::Granted : ScreenAccessState::Failed;
+    stream_->running = true;
+    // A stream that shows nothing (a node that is not there, a producer that never sends)
+    // fails rather than leave the program waiting for ever.
+    const std::uint64_t generation = stream_->generation;
+    Post(
+        [this, generation, node] {
+            if (stream_ != nullptr && stream_->generation == generation &&
+                stream_->frames.load() == 0) {
+                LogError("PipeWire: the screen's stream (node ", node,
+                         ") showed no picture within ", firstFrameWait_.count(), " ms");
+                EndStream(generation);
+            }
+        },
+        static_cast<unsigned>(firstFrameWait_.count()));
+    return true;
 }
 
 void PortalScreenCast::StopStream() {
     if (stream_ == nullptr) {
         return;
     }
-    pw_thread_loop_stop(stream_->loop);
+    // PipeWire's thread first: its callbacks use the stream until it has stopped, and take the
+    // frame's lock, which is not held here.
+    if (stream_->running) {
+        pw_thread_loop_stop(stream_->loop);
+        stream_->running = false;
+    }
     std::unique_ptr<Stream> stream;
     {
         const std::lock_guard guard(frameLock_);
         stream = std::move(stream_);
     }
-    if (stream->stream != nullptr) {
-        pw_stream_destroy(stream->stream);
+}
+
+void PortalScreenCast::EndStream(std::uint64_t generation) {
+    if (stream_ == nullptr || stream_->generation != generation) {
+        return;
     }
-    if (stream->core != nullptr) {
-        pw_core_disconnect(stream->core);
+    const bool shown = stream_->frames.load() > 0;
+    const bool remote =
+        portal_->session != nullptr &&
+        xdp_session_get_session_type(portal_->session) == XDP_SESSION_REMOTE_DESKTOP;
+    CloseSession();
+    const ScreenAccessState state = shown ? ScreenAccessState::Revoked : ScreenAccessState::Failed;
+    if (remote) {
+        controlAwaitsFrame_ = false;
+        controlState_ = state;
     }
-    if (stream->context != nullptr) {
-        pw_context_destroy(stream->context);
+    Settle(state);
+}
+
+void PortalScreenCast::OnStreamState(int state, const char* error) {
+    // A stream in error, or unconnected by PipeWire itself (its connection lost: PipeWire not
+    // running, or gone), has ended; the stream's own end on the program's side is not heard.
+    if (state != PW_STREAM_STATE_ERROR && state != PW_STREAM_STATE_UNCONNECTED) {
+        return;
     }
-    pw_thread_loop_destroy(stream->loop);
+    // Told while the stream is being made (stream_ is not yet it), the failure is answered by
+    // the call that failed.
+    if (stream_ == nullptr) {
+        return;
+    }
+    LogError("PipeWire: the screen's stream ",
+             state == PW_STREAM_STATE_ERROR ? "failed: " : "lost its connection: ",
+             error != nullptr ? error : "no reason");
+    const std::uint64_t generation = stream_->generation;
+    Post([this, generation] { EndStream(generation); });
 }
 
 void PortalScreenCast::OnStreamFormat(const void* param) {
@@ -598,21 +736,27 @@ void PortalScreenCast::OnStreamFormat(const void* param) {
     if (!TabrovoParseVideoFormat(static_cast<const spa_pod*>(param), &width, &height, &format)) {
         return;
     }
-    const bool redFirst = format == SPA_VIDEO_FORMAT_RGBx || format == SPA_VIDEO_FORMAT_RGBA;
+    if (stream_ == nullptr) {
+        return;
+    }
     {
         const std::lock_guard guard(frameLock_);
-        stream_->width = static_cast<int>(width);
-        stream_->height = static_cast<int>(height);
-        stream_->order = redFirst ? PixelOrder::RGBx : PixelOrder::BGRx;
+        stream_->format = StreamFormat{width, height, format};
     }
+    const std::optional<PixelOrder> order = VideoPixelOrder(format);
     LogInfo("PipeWire: the screen's stream is ", width, " x ", height, ", ",
-            redFirst ? "red" : "blue", " first");
+            !order                       ? "in a format the program does not read"
+            : *order == PixelOrder::RGBx ? "red first"
+                                         : "blue first");
     std::uint8_t storage[512];
     const spa_pod* buffers[] = {TabrovoMappableBuffers(storage, sizeof storage, kStreamBuffers)};
     pw_stream_update_params(stream_->stream, buffers, 1);
 }
 
 void PortalScreenCast::OnStreamProcess() {
+    if (stream_ == nullptr) {
+        return;
+    }
     Stream& stream = *stream_;
     // Only the newest of the frames waiting is kept; the others go straight back.
     pw_buffer* newest = nullptr;
@@ -625,10 +769,20 @@ void PortalScreenCast::OnStreamProcess() {
     if (newest == nullptr) {
         return;
     }
-    const spa_data& data = newest->buffer->datas[0];
-    // A buffer without pixels (the pointer moved, nothing else) or a spoilt one is no frame.
-    if (data.data == nullptr || data.chunk->size == 0 ||
-        (data.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) != 0 || stream.width <= 0) {
+    // Nothing of a buffer is read before it has been checked against the stream's format.
+    const StreamBuffer buffer = BufferOf(*newest);
+    const ImportedFrame imported = ImportFrame(buffer, stream.format);
+    if (imported.fault != FrameFault::None) {
+        const unsigned bit = 1u << static_cast<unsigned>(imported.fault);
+        // A buffer without pixels (the pointer moved, nothing else) is no frame, and no fault.
+        if (imported.fault != FrameFault::Empty && (stream.faultsLogged & bit) == 0) {
+            stream.faultsLogged |= bit;
+            LogWarning("PipeWire: a buffer of the screen's stream dropped, for ",
+                       FrameFaultText(imported.fault), " (memory ", buffer.maxSize,
+                       " bytes, chunk at ", buffer.offset, " of ", buffer.size, " bytes, stride ",
+                       buffer.stride, ", picture ", stream.format.width, " x ",
+                       stream.format.height, "); others like it are dropped without a word");
+        }
         pw_stream_queue_buffer(stream.stream, newest);
         return;
     }
@@ -637,18 +791,17 @@ void PortalScreenCast::OnStreamProcess() {
         const std::lock_guard guard(frameLock_);
         previous = stream.newest;
         stream.newest = newest;
-        stream.view = FrameView{static_cast<const std::uint8_t*>(data.data) + data.chunk->offset,
-                                stream.width,
-                                stream.height,
-                                data.chunk->stride > 0 ? data.chunk->stride : stream.width * 4,
-                                stream.order,
-                                false};
+        stream.view = imported.view;
     }
     if (previous != nullptr) {
         pw_stream_queue_buffer(stream.stream, previous);
     }
     if (frames_.fetch_add(1) == 0) {
         LogInfo("PipeWire: first frame of the screen");
+    }
+    if (stream.frames.fetch_add(1) == 0) {
+        // The screen is shared once it shows.
+        Settle(ScreenAccessState::Granted);
     }
     if (controlAwaitsFrame_.exchange(false)) {
         LogInfo("PipeWire: first frame of the remote-desktop session");
@@ -661,11 +814,6 @@ void PortalScreenCast::OnBufferRemoved(void* buffer) {
     if (stream_ != nullptr && stream_->newest == buffer) {
         stream_->newest = nullptr;
     }
-}
-
-void PortalScreenCast::OnStreamFailed(const char* error) {
-    LogError("PipeWire: the screen's stream failed: ", error != nullptr ? error : "no reason");
-    state_ = ScreenAccessState::Failed;
 }
 
 } // namespace tabrovo

@@ -4,6 +4,7 @@
 #include "platform/wayland/FrameSource.h"
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -16,7 +17,13 @@ namespace tabrovo {
 // The screen of a desktop with the ScreenCast portal (GNOME, KDE): the user's leave asked
 // once, then a PipeWire stream of a monitor. The portal's answers arrive on a GLib thread of
 // the source's own, the frames on PipeWire's; the stream's newest buffer is held as the frame
-// and handed back when a newer one comes, so that a frame costs no copy until it is read.
+// and handed back when a newer one comes, so that a frame costs no copy until it is read. Every
+// buffer is checked before a byte of it is read (ImportFrame); one that fails is dropped.
+//
+// The access is Granted once the stream's first frame has come, never before: a stream that
+// cannot be made, fails, or shows nothing within the first frame's wait makes it Failed, and
+// its portal session is closed at once. Asking again then starts afresh, with one session and
+// one stream at a time.
 //
 // Where the desktop also has the RemoteDesktop portal, the leave to press is asked when the
 // program first wants to play: a remote-desktop session with a monitor stream of its own then
@@ -30,8 +37,11 @@ public:
     // A source for the portal's monitor stream, which Ask() asks for; `restoreToken` is the
     // token the last start left, empty the first time. Nothing, with the reason logged, when
     // the session has no ScreenCast portal.
-    static std::unique_ptr<PortalScreenCast> Open(const std::string& restoreToken,
-                                                  TokenKeeper keepToken);
+    // `firstFrameWait` is how long a started stream may take to show its first frame.
+    static std::unique_ptr<PortalScreenCast>
+    Open(const std::string& restoreToken, TokenKeeper keepToken,
+         std::chrono::milliseconds firstFrameWait = kFirstFrameWait);
+    static constexpr std::chrono::milliseconds kFirstFrameWait{15000};
     ~PortalScreenCast() override;
     PortalScreenCast(const PortalScreenCast&) = delete;
     PortalScreenCast& operator=(const PortalScreenCast&) = delete;
@@ -39,6 +49,10 @@ public:
     bool ReadNewest(const std::function<void(const FrameView&)>& read) override;
     Point Origin() const override;
     std::uint64_t FrameCount() const override { return frames_.load(); }
+    // The stream's frames against its size in the desktop's units, which the portal names.
+    int ScalePercent() const override;
+    // The screen shown before has gone with its stream (revoked, failed, asked anew).
+    bool Ended() const override;
 
     ScreenAccessState AccessState() const override { return state_.load(); }
     void Ask() override;
@@ -68,37 +82,53 @@ private:
     };
 
     PortalScreenCast(std::string restoreToken, TokenKeeper keepToken, bool cursorHidden,
-                     bool controlOffered);
+                     bool controlOffered, std::chrono::milliseconds firstFrameWait);
     void RunPortalThread();
+    // Runs `call` on the portal's thread, from its loop (after `delayMs` when not 0).
+    void Post(std::function<void()> call, unsigned delayMs = 0);
     void Start();
-    // Makes a session the one whose stream is read, and follows its closing.
+    // Makes a session the one whose stream is read, and follows its closing; a session still
+    // held from before is closed first, its stream with it.
     void AdoptSession(void* session);
     void OnSessionCreated(void* result);
     void OnStarted(void* result);
     void StartControl();
     void OnControlSessionCreated(void* result);
     void OnControlStarted(void* result);
-    // Opens the stream of a started session; false, with the state Failed, when it cannot.
+    // Opens the stream of a started session; false, with the reason logged, when it cannot.
     bool OpenStream(void* session);
+    // Stops the stream and closes the session the program holds, if any.
     void CloseSession();
-    void OnClosed();
+    void OnClosed(void* session);
+    // The screen's question answered: `state` is where the program stands now.
+    void Settle(ScreenAccessState state);
     void Send(InputEvent event);
     void SendPending();
-    void StartStream(int fd, std::uint32_t node);
+    // Connects a stream to `node` through the PipeWire connection `fd`, which it owns from
+    // then on, in place of any stream before it; false, with the reason logged, when it cannot.
+    bool StartStream(int fd, std::uint32_t node);
     void StopStream();
+    // Ends the stream of `generation`, if it is still the one read, and its session: failed
+    // when no frame came, revoked when some did.
+    void EndStream(std::uint64_t generation);
+    void OnStreamState(int state, const char* error);
     void OnStreamFormat(const void* param);
     void OnStreamProcess();
     void OnBufferRemoved(void* buffer);
-    void OnStreamFailed(const char* error);
 
     std::string restoreToken_;
     TokenKeeper keepToken_;
     bool cursorHidden_;
     bool controlOffered_;
+    std::chrono::milliseconds firstFrameWait_;
+    // The portal's thread's own: a started stream's number, and whether a start's answer is
+    // still to come.
+    std::uint64_t streamGeneration_ = 0;
+    bool starting_ = false;
     std::unique_ptr<Portal> portal_;
     std::unique_ptr<Stream> stream_;
     std::atomic<ScreenAccessState> state_{ScreenAccessState::Asking};
-    // Whether a question is on its way or open.
+    // Whether a question is on its way or open, or its stream's first frame still to come.
     std::atomic<bool> questionOpen_{false};
     std::atomic<ScreenAccessState> controlState_{ScreenAccessState::Asking};
     std::atomic<bool> controlQuestionOpen_{false};
@@ -106,7 +136,8 @@ private:
     // The shared stream's node and its size in the desktop's own units, which the pointer's
     // places are given in (a scaled desktop's frames have more pixels).
     std::uint32_t streamNode_ = 0;
-    Size streamSize_{0, 0};
+    std::atomic<int> streamWidth_{0};
+    std::atomic<int> streamHeight_{0};
     std::mutex inputLock_;
     std::deque<InputEvent> pendingInput_;
     bool inputScheduled_ = false;

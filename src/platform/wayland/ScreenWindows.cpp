@@ -18,11 +18,11 @@ std::string ScreenWindows::Title(WindowHandle window) const {
 }
 
 bool ScreenWindows::IsWindow(WindowHandle window) const {
-    return window == kScreen && source_.FrameCount() > 0;
+    return window == kScreen && source_.FrameCount() > 0 && !source_.Ended();
 }
 
 std::optional<Rect> ScreenWindows::OuterRect(WindowHandle window) const {
-    if (window != kScreen) {
+    if (!IsWindow(window)) {
         return std::nullopt;
     }
     const auto size = source_.FrameSize();

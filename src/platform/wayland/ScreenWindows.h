@@ -16,7 +16,7 @@ public:
 
     explicit ScreenWindows(FrameSource& source) : source_(source) {}
 
-    // The screen, once its first frame has arrived.
+    // The screen, once its first frame has arrived and while it lasts.
     std::vector<WindowHandle> TopLevelWindows() const override;
     std::string ClassName(WindowHandle window) const override;
     std::string Title(WindowHandle window) const override;
@@ -41,7 +41,8 @@ public:
     void BringToTop(WindowHandle) override {}
     // No window stands for the desktop itself: the screen is the place to search.
     WindowHandle DesktopWindow() const override { return kNoWindow; }
-    int DesktopScalePercent() const override { return 100; }
+    // The compositor's scale of the screen's output, as the source has it.
+    int DesktopScalePercent() const override { return source_.ScalePercent(); }
 
 private:
     FrameSource& source_;

@@ -143,5 +143,24 @@ TEST(WaylandScreenFrames, TheFourFormatsOfferedAreReadInTheirByteOrder) {
     EXPECT_FALSE(VideoPixelOrder(SPA_VIDEO_FORMAT_UNKNOWN));
 }
 
+TEST(WaylandScreenFrames, TheScaleIsTheFramesPixelsAgainstTheDesktopsUnits) {
+    const struct {
+        Size frame;
+        Size logical;
+        int percent;
+    } cases[] = {
+        {{1280, 800}, {1280, 800}, 100}, {{1280, 800}, {640, 400}, 200},
+        {{1280, 800}, {853, 533}, 150},  {{1920, 1080}, {1536, 864}, 125},
+        {{800, 1280}, {400, 640}, 200},  {{1280, 800}, {400, 640}, 200},
+        {{1280, 800}, {0, 0}, 100},      {{0, 0}, {1280, 800}, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frame.width) + " x " + std::to_string(c.frame.height) +
+                     " on " + std::to_string(c.logical.width) + " x " +
+                     std::to_string(c.logical.height));
+        EXPECT_EQ(ScalePercentOf(c.frame, c.logical), c.percent);
+    }
+}
+
 } // namespace
 } // namespace tabrovo

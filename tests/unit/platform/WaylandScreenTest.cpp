@@ -43,8 +43,12 @@ public:
     }
     Point Origin() const override { return origin; }
     std::uint64_t FrameCount() const override { return count_; }
+    int ScalePercent() const override { return scale; }
+    bool Ended() const override { return ended; }
 
     Point origin{0, 0};
+    int scale = 100;
+    bool ended = false;
 
 private:
     std::vector<std::uint8_t> bytes_;
@@ -52,7 +56,7 @@ private:
     std::uint64_t count_ = 0;
 };
 
-TEST(StreamCaptureTest, GivesTheFramesPixelsInEveryOrderAndBlackBeyondIt) {
+TEST(WaylandScreenCapture, GivesTheFramesPixelsInEveryOrderAndBlackBeyondIt) {
     const struct {
         PixelOrder order;
         bool bottomUp;
@@ -87,7 +91,7 @@ TEST(StreamCaptureTest, GivesTheFramesPixelsInEveryOrderAndBlackBeyondIt) {
     }
 }
 
-TEST(ScreenWindowsTest, TheScreenIsTheOneWindowOnceAFrameHasCome) {
+TEST(WaylandScreenWindows, TheScreenIsTheOneWindowOnceAFrameHasCome) {
     MemoryFrames frames;
     frames.origin = {1920, 0};
     const ScreenWindows windows(frames);
@@ -106,6 +110,27 @@ TEST(ScreenWindowsTest, TheScreenIsTheOneWindowOnceAFrameHasCome) {
     EXPECT_NE(windows.DesktopWindow(), ScreenWindows::kScreen);
     EXPECT_FALSE(windows.IsDesktopFurniture(ScreenWindows::kScreen));
     EXPECT_FALSE(windows.IsWindow(ScreenWindows::kScreen + 1));
+}
+
+TEST(WaylandScreenWindows, AScreenThatHasGoneIsNoWindowAndItsLastFrameIsNotItsPlace) {
+    MemoryFrames frames;
+    const ScreenWindows windows(frames);
+    frames.Show(1280, 800, PixelOrder::BGRx);
+    ASSERT_TRUE(windows.IsWindow(ScreenWindows::kScreen));
+    frames.ended = true;
+    EXPECT_FALSE(windows.IsWindow(ScreenWindows::kScreen));
+    EXPECT_TRUE(windows.TopLevelWindows().empty());
+    EXPECT_FALSE(windows.OuterRect(ScreenWindows::kScreen));
+    EXPECT_EQ(windows.ForegroundWindow(), kNoWindow);
+}
+
+TEST(WaylandScreenWindows, TheDesktopsScaleIsTheSources) {
+    MemoryFrames frames;
+    const ScreenWindows windows(frames);
+    for (const int scale : {100, 125, 150, 200}) {
+        frames.scale = scale;
+        EXPECT_EQ(windows.DesktopScalePercent(), scale);
+    }
 }
 
 } // namespace
