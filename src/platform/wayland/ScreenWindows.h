@@ -3,6 +3,8 @@
 #include "platform/WindowSystem.h"
 #include "platform/wayland/FrameSource.h"
 
+#include <atomic>
+
 namespace tabrovo {
 
 // The windows of a Wayland desktop as the program can know them. Wayland gives no program a
@@ -32,10 +34,15 @@ public:
     std::vector<WindowHandle> Descendants(WindowHandle) const override { return {}; }
     WindowHandle Parent(WindowHandle) const override { return kNoWindow; }
     WindowHandle WindowFromPoint(Point screenPoint) const override;
-    // The screen is always in front of itself; there is nothing to raise.
+    // No client of a Wayland desktop is told which other window has the keyboard; the program
+    // knows only when its own has. Then no window of the screen is in front (so that a chord
+    // meant for the game's browser is never sent to the program itself); otherwise the screen.
     WindowHandle ForegroundWindow() const override {
-        return IsWindow(kScreen) ? kScreen : kNoWindow;
+        return !programFocused_.load() && IsWindow(kScreen) ? kScreen : kNoWindow;
     }
+    // Whether one of the program's own windows has the keyboard's focus now; from any thread
+    // (the window's, told by Qt).
+    void SetProgramFocused(bool focused) { programFocused_.store(focused); }
     // Wayland lets no client raise another's window. The program's own clicks on the game give
     // the browser the focus on the common desktops, and the game must stay uncovered anyway.
     void BringToTop(WindowHandle) override {}
@@ -46,6 +53,7 @@ public:
 
 private:
     FrameSource& source_;
+    std::atomic<bool> programFocused_{false};
 };
 
 } // namespace tabrovo

@@ -42,6 +42,9 @@ public:
     const FrameSource& Source() const { return *source_; }
     // How the screen is read, for the log and the about box.
     const std::string& CaptureName() const { return captureName_; }
+    // Whether one of the program's own windows has the keyboard's focus now, which no other
+    // client would be told; from any thread.
+    void SetProgramFocused(bool focused) { windows_.SetProgramFocused(focused); }
 
 private:
     WaylandDesktop(std::unique_ptr<FrameSource> source, ScreenAccess* access,

@@ -3,7 +3,9 @@
 #include "platform/wayland/ScreenWindows.h"
 #include "platform/wayland/StreamCapture.h"
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -131,6 +133,30 @@ TEST(WaylandScreenWindows, TheDesktopsScaleIsTheSources) {
         frames.scale = scale;
         EXPECT_EQ(windows.DesktopScalePercent(), scale);
     }
+}
+
+TEST(WaylandScreenWindows, NothingOfTheScreenIsInFrontWhileTheProgramsOwnWindowHasTheFocus) {
+    MemoryFrames frames;
+    ScreenWindows windows(frames);
+    EXPECT_EQ(windows.ForegroundWindow(), kNoWindow) << "no screen yet";
+    frames.Show(640, 480, PixelOrder::BGRx);
+    EXPECT_EQ(windows.ForegroundWindow(), ScreenWindows::kScreen);
+
+    // Told from the window's thread while another (the auto-play worker) asks.
+    std::atomic<bool> told{false};
+    std::thread window([&] {
+        windows.SetProgramFocused(true);
+        told = true;
+    });
+    window.join();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(windows.ForegroundWindow(), kNoWindow);
+    // The screen is still there to search and to press on; only the keyboard is the program's.
+    EXPECT_TRUE(windows.IsWindow(ScreenWindows::kScreen));
+    EXPECT_EQ(windows.WindowFromPoint({10, 10}), ScreenWindows::kScreen);
+
+    windows.SetProgramFocused(false);
+    EXPECT_EQ(windows.ForegroundWindow(), ScreenWindows::kScreen);
 }
 
 } // namespace
