@@ -1,15 +1,20 @@
 // The wlroots virtual pointer and keyboard on a private headless sway, with the practice table
 // in Chromium as a native Wayland client: the program's finder places the game in the
 // compositor's screen copy, the virtual devices press, and the page's truth log says where each
-// press landed and what the keys did.
+// press landed and what the keys did. Then the screen copy alone, on the scale the compositor
+// gives its output. (An output's going away is tested against a compositor of the tests' own,
+// tests/unit/platform/WlrScreencopyTest.cpp: sway 1.7 can neither unplug nor disable its headless
+// output.)
 
 #include "E2eSupport.h"
 #include "ProgramBitmaps.h"
+#include "RecordingLog.h"
 #include "WaylandSession.h"
 #include "platform/SystemClock.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 #include "platform/wayland/ScreenWindows.h"
 #include "platform/wayland/StreamCapture.h"
+#include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WlrScreencopy.h"
 #include "platform/wayland/WlrVirtualInput.h"
 #include "screen/GameScreen.h"
@@ -18,6 +23,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <thread>
 #include <unistd.h>
@@ -56,9 +62,11 @@ protected:
             sway_->Environment());
         ASSERT_TRUE(WaitFor([&] { return server_.Events("layout").size() > layouts; }, 40s, 200ms))
             << "the page did not open";
-        copy_ = WlrScreencopy::Open(sway_->Display().c_str());
+        wayland_ = WaylandConnection::Open(sway_->Display().c_str());
+        ASSERT_NE(wayland_, nullptr);
+        copy_ = WlrScreencopy::Open(*wayland_);
         ASSERT_NE(copy_, nullptr);
-        input_ = WlrVirtualInput::Open(sway_->Display().c_str(), *copy_);
+        input_ = WlrVirtualInput::Open(*copy_);
         ASSERT_NE(input_, nullptr);
         ASSERT_TRUE(WaitFor([&] { return copy_->FrameSize().has_value(); }, 10s));
     }
@@ -143,6 +151,8 @@ protected:
     std::unique_ptr<WaylandSession> sway_;
     PracticeTableServer server_;
     std::unique_ptr<ChildProcess> browser_;
+    // The one connection the screen copy and the devices share, which goes after them.
+    std::unique_ptr<WaylandConnection> wayland_;
     std::unique_ptr<WlrScreencopy> copy_;
     std::unique_ptr<WlrVirtualInput> input_;
 };
@@ -202,7 +212,7 @@ TEST_F(WlrInputE2e, PressesLandOnThePixelAimedAtOnOutputsAtScale100And150) {
 TEST_F(WlrInputE2e, ControlMinusIsAChordThatZoomsThePageOutAndControlZeroBringsItBack) {
     // A second virtual keyboard stands for the user's own: a key of it between two chords of
     // the program's makes the seat switch keyboards, and the page their keymaps, each time.
-    const auto user = WlrVirtualInput::Open(sway_->Display().c_str(), *copy_);
+    const auto user = WlrVirtualInput::Open(*copy_);
     ASSERT_NE(user, nullptr);
     ASSERT_TRUE(WaitFor([&] { return PageFocused(); }, 10s, 100ms)) << "the page has no focus";
 
@@ -220,6 +230,61 @@ TEST_F(WlrInputE2e, ControlMinusIsAChordThatZoomsThePageOutAndControlZeroBringsI
     ASSERT_TRUE(WaitFor([&] { return Zooms().size() >= 3; }, 5s));
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(Zooms(), (std::vector<long>{90, 100, 90}));
+}
+
+// The screen copy and the virtual devices on their one connection to a private headless sway,
+// without a page.
+class WaylandScreenE2e : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sway_ = std::make_unique<WaylandSession>("sway-session", "SWAY_PID");
+        ASSERT_TRUE(sway_->IsReady()) << "no headless sway";
+        wayland_ = WaylandConnection::Open(sway_->Display().c_str());
+        ASSERT_NE(wayland_, nullptr);
+        copy_ = WlrScreencopy::Open(*wayland_);
+        ASSERT_NE(copy_, nullptr);
+        input_ = WlrVirtualInput::Open(*copy_);
+        ASSERT_NE(input_, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return copy_->FrameSize().has_value(); }, 10s));
+    }
+    bool Sway(std::vector<std::string> command) const {
+        command.insert(command.begin(), {"swaymsg", "-s", sway_->Value("SWAYSOCK")});
+        std::string output;
+        const bool done = RunCommand(command, {}, &output) == 0;
+        EXPECT_TRUE(done) << output;
+        return done;
+    }
+
+    void TearDown() override {
+        if (HasFailure()) {
+            for (const auto& line : log_.Lines()) {
+                std::cerr << "log: " << line.second << '\n';
+            }
+        }
+    }
+
+    test::RecordingLog log_;
+    std::unique_ptr<WaylandSession> sway_;
+    std::unique_ptr<WaylandConnection> wayland_;
+    std::unique_ptr<WlrScreencopy> copy_;
+    std::unique_ptr<WlrVirtualInput> input_;
+};
+
+TEST_F(WaylandScreenE2e, TheDesktopsScaleIsTheOutputsAt100And200And150) {
+    const ScreenWindows windows(*copy_);
+    EXPECT_EQ(windows.DesktopScalePercent(), 100);
+    const struct {
+        const char* scale;
+        int percent;
+    } scales[] = {{"2", 200}, {"1.5", 150}, {"1", 100}};
+    for (const auto& scale : scales) {
+        SCOPED_TRACE(std::string("output scale ") + scale.scale);
+        ASSERT_TRUE(Sway({"output", "HEADLESS-1", "scale", scale.scale}));
+        EXPECT_TRUE(WaitFor([&] { return windows.DesktopScalePercent() == scale.percent; }, 5s))
+            << "the desktop's scale is said to be " << windows.DesktopScalePercent() << " %";
+        // The frames are the output's pixels at every scale.
+        EXPECT_EQ(copy_->FrameSize(), (Size{1280, 800}));
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "platform/wayland/PortalInput.h"
 #include "platform/wayland/ViewOnlyInput.h"
+#include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WlrScreencopy.h"
 #include "platform/wayland/WlrVirtualInput.h"
 
@@ -12,16 +13,20 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::Open(Options options) {
     // The compositor's own copy protocol needs no question to the user, so it goes first
     // where the compositor has it (wlroots desktops, whose portal is weak).
     const char* display = options.display.empty() ? nullptr : options.display.c_str();
-    if (auto wlr = WlrScreencopy::Open(display)) {
+    auto wayland = WaylandConnection::Open(display);
+    if (auto wlr = wayland ? WlrScreencopy::Open(*wayland) : nullptr) {
         // The same compositor's virtual devices press where the copy shows; without them the
         // program reads and advises.
-        std::unique_ptr<InputSystem> input = WlrVirtualInput::Open(display, *wlr);
+        std::unique_ptr<InputSystem> input = WlrVirtualInput::Open(*wlr);
         if (!input) {
             input = std::make_unique<ViewOnlyInput>(*wlr);
         }
-        return std::unique_ptr<WaylandDesktop>(
-            new WaylandDesktop(std::move(wlr), nullptr, "wlr-screencopy", std::move(input)));
+        ScreenAccess* access = wlr.get();
+        return std::unique_ptr<WaylandDesktop>(new WaylandDesktop(
+            std::move(wayland), std::move(wlr), access, "wlr-screencopy", std::move(input)));
     }
+    // The portal's way needs no connection of the program's own besides its window's.
+    wayland.reset();
     if (auto portal = PortalScreenCast::Open(options.restoreToken, std::move(options.keepToken))) {
         ScreenAccess* access = portal.get();
         // Presses go through the RemoteDesktop portal, where the desktop has one.
@@ -31,18 +36,20 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::Open(Options options) {
         } else {
             input = std::make_unique<ViewOnlyInput>(*portal);
         }
-        return std::unique_ptr<WaylandDesktop>(
-            new WaylandDesktop(std::move(portal), access, "ScreenCast portal", std::move(input)));
+        return std::unique_ptr<WaylandDesktop>(new WaylandDesktop(
+            nullptr, std::move(portal), access, "ScreenCast portal", std::move(input)));
     }
     LogError("this Wayland session offers no way to see its screen (neither wlr screen copy "
              "nor the ScreenCast portal)");
     return nullptr;
 }
 
-WaylandDesktop::WaylandDesktop(std::unique_ptr<FrameSource> source, ScreenAccess* access,
+WaylandDesktop::WaylandDesktop(std::unique_ptr<WaylandConnection> wayland,
+                               std::unique_ptr<FrameSource> source, ScreenAccess* access,
                                std::string captureName, std::unique_ptr<InputSystem> input)
-    : source_(std::move(source)), access_(access), captureName_(std::move(captureName)),
-      windows_(*source_), capture_(*source_), input_(std::move(input)) {}
+    : wayland_(std::move(wayland)), source_(std::move(source)), access_(access),
+      captureName_(std::move(captureName)), windows_(*source_), capture_(*source_),
+      input_(std::move(input)) {}
 
 WaylandDesktop::~WaylandDesktop() = default;
 

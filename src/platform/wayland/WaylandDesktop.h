@@ -12,12 +12,14 @@
 
 namespace tabrovo {
 
+class WaylandConnection;
 class WlrScreencopy;
 
 // The desktop of a Wayland session: its screen, through whichever of the two ways the
 // compositor offers (its own wlr screen copy, or the desktop portal's ScreenCast), as the one
 // window there is to search. Input through the compositor's virtual pointer and keyboard where
-// it reads through the screen copy and has them; elsewhere reading and advice, no input.
+// it reads through the screen copy and has them, on the screen copy's one connection; through
+// the RemoteDesktop portal where the desktop has it; elsewhere reading and advice, no input.
 class WaylandDesktop {
 public:
     struct Options {
@@ -37,7 +39,7 @@ public:
     WindowSystem& Windows() { return windows_; }
     ScreenCapture& Capture() { return capture_; }
     InputSystem& Input() { return *input_; }
-    // The user's leave, on a desktop that asks for it; null where none is needed.
+    // The user's leave, or on a wlroots desktop whether its output is still there.
     ScreenAccess* Access() { return access_; }
     const FrameSource& Source() const { return *source_; }
     // How the screen is read, for the log and the about box.
@@ -47,9 +49,13 @@ public:
     void SetProgramFocused(bool focused) { windows_.SetProgramFocused(focused); }
 
 private:
-    WaylandDesktop(std::unique_ptr<FrameSource> source, ScreenAccess* access,
-                   std::string captureName, std::unique_ptr<InputSystem> input);
+    WaylandDesktop(std::unique_ptr<WaylandConnection> wayland, std::unique_ptr<FrameSource> source,
+                   ScreenAccess* access, std::string captureName,
+                   std::unique_ptr<InputSystem> input);
 
+    // The compositor's connection of the screen copy and its input, which go before it; none
+    // on the portal's way.
+    std::unique_ptr<WaylandConnection> wayland_;
     std::unique_ptr<FrameSource> source_;
     ScreenAccess* access_;
     std::string captureName_;

@@ -3,10 +3,12 @@
 #include "base/Log.h"
 #include "wlr-screencopy-client.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <poll.h>
+#include <string>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,8 +18,11 @@ namespace tabrovo {
 
 namespace {
 
-// A failed copy (an output going away, a mode being set) is tried again after this long.
+// A failed copy (a mode being set) is tried again after this long.
 constexpr int kRetryMs = 500;
+// Copies that fail one after another this many times (5 s) mean the output is gone for good,
+// whether or not the compositor says so.
+constexpr int kFailuresBeforeEnd = 10;
 // The frame flag of a picture stored bottom row first.
 constexpr std::uint32_t kYInverted = 1;
 
@@ -29,55 +34,9 @@ std::uint64_t NowMs() {
 
 } // namespace
 
-// The connection and the compositor's objects, used on the copying thread only once it runs.
-struct WlrScreencopy::Wayland {
-    wl_display* display = nullptr;
-    wl_registry* registry = nullptr;
-    wl_shm* shm = nullptr;
-    wl_output* output = nullptr;
-    zwlr_screencopy_manager_v1* manager = nullptr;
-    std::uint32_t managerVersion = 0;
-    std::atomic<int> outputX{0};
-    std::atomic<int> outputY{0};
-
-    // The frame being copied and what the compositor offered for it.
-    zwlr_screencopy_frame_v1* frame = nullptr;
-    std::uint32_t format = 0;
-    int width = 0;
-    int height = 0;
-    int stride = 0;
-    bool offered = false;
-    bool bottomUp = false;
-    std::uint64_t retryAtMs = 0;
-    bool failing = false;
-    int failures = 0;
-    bool lost = false;
-
-    ~Wayland() {
-        if (frame != nullptr) {
-            zwlr_screencopy_frame_v1_destroy(frame);
-        }
-        if (manager != nullptr) {
-            zwlr_screencopy_manager_v1_destroy(manager);
-        }
-        if (output != nullptr) {
-            wl_output_destroy(output);
-        }
-        if (shm != nullptr) {
-            wl_shm_destroy(shm);
-        }
-        if (registry != nullptr) {
-            wl_registry_destroy(registry);
-        }
-        if (display != nullptr) {
-            wl_display_disconnect(display);
-        }
-    }
-};
-
 // One shared-memory picture the compositor copies the output into.
 struct WlrScreencopy::Buffer {
-    wl_buffer* buffer = nullptr;
+    WaylandProxy<wl_buffer> buffer;
     std::uint8_t* pixels = nullptr;
     std::size_t bytes = 0;
     std::uint32_t format = 0;
@@ -107,7 +66,8 @@ struct WlrScreencopy::Buffer {
         }
         made->pixels = static_cast<std::uint8_t*>(mapped);
         wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(made->bytes));
-        made->buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, format);
+        made->buffer = WaylandProxy<wl_buffer>(
+            wl_shm_pool_create_buffer(pool, 0, width, height, stride, format), wl_buffer_destroy);
         wl_shm_pool_destroy(pool);
         close(fd);
         made->format = format;
@@ -117,9 +77,6 @@ struct WlrScreencopy::Buffer {
         return made;
     }
     ~Buffer() {
-        if (buffer != nullptr) {
-            wl_buffer_destroy(buffer);
-        }
         if (pixels != nullptr) {
             munmap(pixels, bytes);
         }
@@ -127,6 +84,23 @@ struct WlrScreencopy::Buffer {
     bool Fits(std::uint32_t f, int w, int h, int s) const {
         return format == f && width == w && height == h && stride == s;
     }
+};
+
+// The frame being copied and what the compositor offered for it; the copying thread's only.
+struct WlrScreencopy::Copy {
+    WaylandProxy<zwlr_screencopy_frame_v1> frame;
+    std::uint32_t format = 0;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    bool offered = false;
+    bool bottomUp = false;
+    std::uint64_t retryAtMs = 0;
+    bool failing = false;
+    int failures = 0;
+    // The next copy is taken at once rather than at the screen's next change: the first one,
+    // and the first after a failure or on another output, whose changes meanwhile are unknown.
+    bool atOnce = true;
 };
 
 const zwlr_screencopy_frame_v1_listener WlrScreencopy::kFrameListener = {
@@ -153,91 +127,56 @@ const zwlr_screencopy_frame_v1_listener WlrScreencopy::kFrameListener = {
         },
 };
 
-std::unique_ptr<WlrScreencopy> WlrScreencopy::Open(const char* display) {
-    auto wayland = std::make_unique<Wayland>();
-    wayland->display = wl_display_connect(display);
-    if (wayland->display == nullptr) {
-        LogInfo("no Wayland compositor to connect to (", std::strerror(errno), ")");
-        return nullptr;
-    }
-    static const wl_registry_listener kRegistryListener = {
-        .global =
-            [](void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-               std::uint32_t version) {
-                auto* w = static_cast<Wayland*>(data);
-                if (std::strcmp(interface, wl_shm_interface.name) == 0 && w->shm == nullptr) {
-                    w->shm = static_cast<wl_shm*>(
-                        wl_registry_bind(registry, name, &wl_shm_interface, 1));
-                } else if (std::strcmp(interface, wl_output_interface.name) == 0 &&
-                           w->output == nullptr) {
-                    // The first output is the screen; a desktop of several shows its first.
-                    w->output = static_cast<wl_output*>(wl_registry_bind(
-                        registry, name, &wl_output_interface, std::min(version, 2u)));
-                } else if (std::strcmp(interface, zwlr_screencopy_manager_v1_interface.name) == 0) {
-                    w->managerVersion = std::min(version, 3u);
-                    w->manager = static_cast<zwlr_screencopy_manager_v1*>(wl_registry_bind(
-                        registry, name, &zwlr_screencopy_manager_v1_interface, w->managerVersion));
-                }
-            },
-        .global_remove = [](void*, wl_registry*, std::uint32_t) {},
-    };
-    wayland->registry = wl_display_get_registry(wayland->display);
-    wl_registry_add_listener(wayland->registry, &kRegistryListener, wayland.get());
-    if (wl_display_roundtrip(wayland->display) < 0) {
-        LogError("the Wayland compositor did not answer: ", std::strerror(errno));
-        return nullptr;
-    }
-    if (wayland->manager == nullptr) {
+std::unique_ptr<WlrScreencopy> WlrScreencopy::Open(WaylandConnection& wayland) {
+    if (wayland.ScreencopyManager() == nullptr) {
         LogInfo("the Wayland compositor offers no wlr screen copy");
         return nullptr;
     }
-    if (wayland->shm == nullptr || wayland->output == nullptr) {
+    WaylandOutput* output = wayland.FirstOutput();
+    if (wayland.Shm() == nullptr || output == nullptr) {
         LogError("the Wayland compositor offers ",
-                 wayland->shm == nullptr ? "no shared memory" : "no output");
+                 wayland.Shm() == nullptr ? "no shared memory" : "no output");
         return nullptr;
     }
-    // Where the output lies in the desktop; it may move later (a monitor arranged anew).
-    static const wl_output_listener kOutputListener = {
-        .geometry =
-            [](void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t,
-               std::int32_t, const char*, const char*, std::int32_t) {
-                static_cast<Wayland*>(data)->outputX.store(x);
-                static_cast<Wayland*>(data)->outputY.store(y);
-            },
-        .mode = [](void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {},
-        .done = [](void*, wl_output*) {},
-        .scale = [](void*, wl_output*, std::int32_t) {},
-        .name = [](void*, wl_output*, const char*) {},
-        .description = [](void*, wl_output*, const char*) {},
-    };
-    wl_output_add_listener(wayland->output, &kOutputListener, wayland.get());
-    wl_display_roundtrip(wayland->display);
-    LogInfo("screen copy through wlr-screencopy version ", wayland->managerVersion, ", output at (",
-            wayland->outputX.load(), ", ", wayland->outputY.load(), ")");
-    return std::unique_ptr<WlrScreencopy>(new WlrScreencopy(std::move(wayland)));
+    LogInfo("screen copy through wlr-screencopy version ", wayland.ScreencopyVersion(),
+            ", output at (", output->x.load(), ", ", output->y.load(), "), scale ",
+            output->scale.load(), ", ",
+            wayland.HasXdgOutput() ? "desktop size " : "no xdg-output for its desktop size",
+            wayland.HasXdgOutput() ? std::to_string(output->logicalWidth.load()) + " x " +
+                                         std::to_string(output->logicalHeight.load())
+                                   : std::string());
+    return std::unique_ptr<WlrScreencopy>(new WlrScreencopy(wayland, *output));
 }
 
-WlrScreencopy::WlrScreencopy(std::unique_ptr<Wayland> wayland)
-    : wayland_(std::move(wayland)), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+WlrScreencopy::WlrScreencopy(WaylandConnection& wayland, WaylandOutput& output)
+    : wayland_(wayland), output_(&output), copy_(std::make_unique<Copy>()),
+      wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    wayland_.SetOutputGone([this](WaylandOutput& gone) { OnOutputGone(gone); });
     thread_ = std::thread([this] { Run(); });
 }
 
 WlrScreencopy::~WlrScreencopy() {
     stop_ = true;
-    const std::uint64_t one = 1;
-    if (write(wakeFd_, &one, sizeof one) < 0) {
-        LogWarning("screen copy: cannot wake the copying thread: ", std::strerror(errno));
-    }
+    Wake();
     thread_.join();
+    wayland_.SetOutputGone(nullptr);
     close(wakeFd_);
-    // The buffers go before the connection they were made on.
+    // The frame and the buffers go before the connection they were made on.
+    copy_.reset();
     front_.reset();
     back_.reset();
 }
 
+void WlrScreencopy::Wake() {
+    const std::uint64_t one = 1;
+    if (write(wakeFd_, &one, sizeof one) < 0) {
+        LogWarning("screen copy: cannot wake the copying thread: ", std::strerror(errno));
+    }
+}
+
 bool WlrScreencopy::ReadNewest(const std::function<void(const FrameView&)>& read) {
     const std::lock_guard guard(frameLock_);
-    if (front_ == nullptr || wayland_->lost) {
+    if (front_ == nullptr || ended_.load()) {
         return false;
     }
     // XRGB and ARGB lie in memory as blue, green, red; their XBGR twins the other way round.
@@ -249,11 +188,41 @@ bool WlrScreencopy::ReadNewest(const std::function<void(const FrameView&)>& read
 }
 
 Point WlrScreencopy::Origin() const {
-    return {wayland_->outputX.load(), wayland_->outputY.load()};
+    const WaylandOutput* output = output_.load();
+    return {output->x.load(), output->y.load()};
+}
+
+int WlrScreencopy::ScalePercent() const {
+    const WaylandOutput* output = output_.load();
+    const Size logical{output->logicalWidth.load(), output->logicalHeight.load()};
+    Size frame{0, 0};
+    {
+        const std::lock_guard guard(frameLock_);
+        if (front_ != nullptr) {
+            frame = Size{front_->width, front_->height};
+        }
+    }
+    if (logical.width > 0 && frame.width > 0) {
+        return ScalePercentOf(frame, logical);
+    }
+    return std::max(output->scale.load(), 1) * 100;
+}
+
+WlrScreencopy::ScreenOutput WlrScreencopy::Output() const {
+    // The generation first: a pointer that reads it with an older output makes itself again.
+    const std::uint64_t generation = outputGeneration_.load();
+    return {output_.load()->output.Get(), generation};
+}
+
+void WlrScreencopy::Ask() {
+    if (!ended_.load() || askAgain_.exchange(true)) {
+        return;
+    }
+    Wake();
 }
 
 void WlrScreencopy::Run() {
-    wl_display* display = wayland_->display;
+    wl_display* display = wayland_.Display();
     const int fd = wl_display_get_fd(display);
     RequestFrame();
     while (!stop_) {
@@ -266,9 +235,9 @@ void WlrScreencopy::Run() {
             break;
         }
         int timeout = -1;
-        if (wayland_->failing) {
+        if (copy_->failing) {
             const std::uint64_t now = NowMs();
-            timeout = wayland_->retryAtMs > now ? static_cast<int>(wayland_->retryAtMs - now) : 0;
+            timeout = copy_->retryAtMs > now ? static_cast<int>(copy_->retryAtMs - now) : 0;
         }
         pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
         const int ready = poll(fds, 2, timeout);
@@ -285,77 +254,86 @@ void WlrScreencopy::Run() {
             LogError("screen copy: lost the compositor");
             break;
         }
-        if (wayland_->failing && NowMs() >= wayland_->retryAtMs) {
-            wayland_->failing = false;
+        if ((fds[1].revents & POLLIN) != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t drained = read(wakeFd_, &count, sizeof count);
+        }
+        if (askAgain_.exchange(false)) {
+            Restart();
+        }
+        if (copy_->failing && NowMs() >= copy_->retryAtMs) {
+            copy_->failing = false;
             RequestFrame();
         }
     }
     if (!stop_) {
         // Without a compositor there is no screen: the game is gone with it.
-        const std::lock_guard guard(frameLock_);
-        wayland_->lost = true;
+        End("the compositor has gone");
     }
 }
 
 void WlrScreencopy::RequestFrame() {
-    Wayland& w = *wayland_;
-    w.offered = false;
-    w.bottomUp = false;
-    w.frame = zwlr_screencopy_manager_v1_capture_output(w.manager, 0, w.output);
-    zwlr_screencopy_frame_v1_add_listener(w.frame, &kFrameListener, this);
+    Copy& c = *copy_;
+    c.offered = false;
+    c.bottomUp = false;
+    c.frame = WaylandProxy<zwlr_screencopy_frame_v1>(
+        zwlr_screencopy_manager_v1_capture_output(wayland_.ScreencopyManager(), 0,
+                                                  output_.load()->output.Get()),
+        zwlr_screencopy_frame_v1_destroy);
+    zwlr_screencopy_frame_v1_add_listener(c.frame.Get(), &kFrameListener, this);
 }
 
 void WlrScreencopy::OnBufferOffered(std::uint32_t format, int width, int height, int stride) {
-    Wayland& w = *wayland_;
+    Copy& c = *copy_;
     const bool usable = format == WL_SHM_FORMAT_XRGB8888 || format == WL_SHM_FORMAT_ARGB8888 ||
                         format == WL_SHM_FORMAT_XBGR8888 || format == WL_SHM_FORMAT_ABGR8888;
     if (usable && width > 0 && height > 0 && stride >= width * 4) {
-        w.format = format;
-        w.width = width;
-        w.height = height;
-        w.stride = stride;
-        w.offered = true;
+        c.format = format;
+        c.width = width;
+        c.height = height;
+        c.stride = stride;
+        c.offered = true;
     }
     // Before version 3 the one offer is all there is.
-    if (w.managerVersion < 3) {
+    if (wayland_.ScreencopyVersion() < 3) {
         OnBuffersDone();
     }
 }
 
 void WlrScreencopy::OnBuffersDone() {
-    Wayland& w = *wayland_;
-    if (!w.offered) {
+    Copy& c = *copy_;
+    if (!c.offered) {
         LogError("screen copy: the compositor offers no 32-bit shared-memory frame");
         OnFailed();
         return;
     }
-    if (back_ == nullptr || !back_->Fits(w.format, w.width, w.height, w.stride)) {
-        back_ = Buffer::Make(w.shm, w.format, w.width, w.height, w.stride);
+    if (back_ == nullptr || !back_->Fits(c.format, c.width, c.height, c.stride)) {
+        back_ = Buffer::Make(wayland_.Shm(), c.format, c.width, c.height, c.stride);
         if (back_ == nullptr) {
             OnFailed();
             return;
         }
     }
-    // The first copy is taken at once; after it, only a changed screen is copied.
-    if (w.managerVersion >= 2 && frames_.load() > 0) {
-        zwlr_screencopy_frame_v1_copy_with_damage(w.frame, back_->buffer);
+    // After the first copy, only a changed screen is copied.
+    if (wayland_.ScreencopyVersion() >= 2 && !c.atOnce) {
+        zwlr_screencopy_frame_v1_copy_with_damage(c.frame.Get(), back_->buffer.Get());
     } else {
-        zwlr_screencopy_frame_v1_copy(w.frame, back_->buffer);
+        zwlr_screencopy_frame_v1_copy(c.frame.Get(), back_->buffer.Get());
     }
 }
 
 void WlrScreencopy::OnFlags(std::uint32_t flags) {
-    wayland_->bottomUp = (flags & kYInverted) != 0;
+    copy_->bottomUp = (flags & kYInverted) != 0;
 }
 
 void WlrScreencopy::OnReady() {
-    Wayland& w = *wayland_;
-    zwlr_screencopy_frame_v1_destroy(w.frame);
-    w.frame = nullptr;
-    w.failures = 0;
+    Copy& c = *copy_;
+    c.frame.Reset();
+    c.failures = 0;
+    c.atOnce = false;
     {
         const std::lock_guard guard(frameLock_);
-        back_->bottomUp = w.bottomUp;
+        back_->bottomUp = c.bottomUp;
         std::swap(front_, back_);
     }
     if (frames_.fetch_add(1) == 0) {
@@ -365,16 +343,55 @@ void WlrScreencopy::OnReady() {
 }
 
 void WlrScreencopy::OnFailed() {
-    Wayland& w = *wayland_;
-    if (w.frame != nullptr) {
-        zwlr_screencopy_frame_v1_destroy(w.frame);
-        w.frame = nullptr;
-    }
-    if (w.failures++ == 0) {
+    Copy& c = *copy_;
+    c.frame.Reset();
+    c.atOnce = true;
+    if (c.failures++ == 0) {
         LogWarning("screen copy: the compositor could not copy the output; trying again");
     }
-    w.failing = true;
-    w.retryAtMs = NowMs() + kRetryMs;
+    if (c.failures >= kFailuresBeforeEnd) {
+        End("the compositor could not copy the output for 5 s");
+        return;
+    }
+    c.failing = true;
+    c.retryAtMs = NowMs() + kRetryMs;
+}
+
+void WlrScreencopy::OnOutputGone(WaylandOutput& output) {
+    if (&output == output_.load() && !ended_.load()) {
+        End("the output went away");
+    }
+}
+
+void WlrScreencopy::End(const char* reason) {
+    copy_->frame.Reset();
+    copy_->failing = false;
+    copy_->failures = 0;
+    if (!ended_.exchange(true)) {
+        LogWarning("screen copy: ", reason, "; the screen is no longer shared");
+    }
+    state_ = ScreenAccessState::Revoked;
+}
+
+void WlrScreencopy::Restart() {
+    WaylandOutput* output = wayland_.FirstOutput();
+    if (output == nullptr) {
+        LogWarning("screen copy: the compositor has no output to copy");
+        return;
+    }
+    {
+        // The last frame of the output that went is no frame of the new one.
+        const std::lock_guard guard(frameLock_);
+        front_.reset();
+    }
+    output_ = output;
+    outputGeneration_.fetch_add(1);
+    copy_->atOnce = true;
+    ended_ = false;
+    state_ = ScreenAccessState::Granted;
+    LogInfo("screen copy: copying output ", output->name, " at (", output->x.load(), ", ",
+            output->y.load(), ")");
+    RequestFrame();
 }
 
 } // namespace tabrovo

@@ -1,6 +1,8 @@
 #include "platform/wayland/WlrVirtualInput.h"
 
 #include "base/Log.h"
+#include "platform/wayland/UniqueFd.h"
+#include "platform/wayland/WlrScreencopy.h"
 #include "virtual-keyboard-client.h"
 #include "wlr-virtual-pointer-client.h"
 
@@ -11,7 +13,6 @@
 #include <cstring>
 #include <linux/input-event-codes.h>
 #include <optional>
-#include <poll.h>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -54,22 +55,6 @@ std::uint32_t NowMs() {
                                           std::chrono::steady_clock::now().time_since_epoch())
                                           .count());
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 struct XkbContextDeleter {
     void operator()(xkb_context* context) const { xkb_context_unref(context); }
@@ -116,7 +101,7 @@ std::optional<Keymap> MakeKeymap() {
 // Hands the keymap to the keyboard in shared memory, with its closing NUL, which the
 // compositor counts in the size.
 bool SendKeymap(zwp_virtual_keyboard_v1* keyboard, const std::string& text) {
-    const FileDescriptor fd(memfd_create("tabrovo-keymap", MFD_CLOEXEC));
+    const UniqueFd fd(memfd_create("tabrovo-keymap", MFD_CLOEXEC));
     const std::size_t size = text.size() + 1;
     if (fd.Get() < 0) {
         LogError("virtual keyboard: no shared memory for the keymap: ", std::strerror(errno));
@@ -142,170 +127,124 @@ bool SendKeymap(zwp_virtual_keyboard_v1* keyboard, const std::string& text) {
 
 } // namespace
 
-// The connection and the compositor's objects; used only under the input's lock once open.
-struct WlrVirtualInput::Wayland {
-    wl_display* display = nullptr;
-    wl_registry* registry = nullptr;
-    wl_seat* seat = nullptr;
-    wl_output* output = nullptr;
-    zwlr_virtual_pointer_manager_v1* pointerManager = nullptr;
-    std::uint32_t pointerManagerVersion = 0;
-    zwp_virtual_keyboard_manager_v1* keyboardManager = nullptr;
-    zwlr_virtual_pointer_v1* pointer = nullptr;
-    zwp_virtual_keyboard_v1* keyboard = nullptr;
-    std::uint32_t controlMask = 0;
-    bool lost = false;
-
-    ~Wayland() {
-        if (keyboard != nullptr) {
-            zwp_virtual_keyboard_v1_destroy(keyboard);
-        }
-        if (pointer != nullptr) {
-            zwlr_virtual_pointer_v1_destroy(pointer);
-        }
-        if (keyboardManager != nullptr) {
-            zwp_virtual_keyboard_manager_v1_destroy(keyboardManager);
-        }
-        if (pointerManager != nullptr) {
-            zwlr_virtual_pointer_manager_v1_destroy(pointerManager);
-        }
-        if (output != nullptr) {
-            wl_output_destroy(output);
-        }
-        if (seat != nullptr) {
-            wl_seat_destroy(seat);
-        }
-        if (registry != nullptr) {
-            wl_registry_destroy(registry);
-        }
-        if (display != nullptr) {
-            // The devices leave the seat at once rather than when the compositor notices the
-            // closed socket.
-            wl_display_flush(display);
-            wl_display_disconnect(display);
-        }
-    }
-};
-
-std::unique_ptr<WlrVirtualInput> WlrVirtualInput::Open(const char* display, FrameSource& source) {
-    auto wayland = std::make_unique<Wayland>();
-    wayland->display = wl_display_connect(display);
-    if (wayland->display == nullptr) {
-        LogInfo("virtual input: no Wayland compositor to connect to (", std::strerror(errno), ")");
-        return nullptr;
-    }
-    static const wl_registry_listener kRegistryListener = {
-        .global =
-            [](void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-               std::uint32_t version) {
-                auto* w = static_cast<Wayland*>(data);
-                if (std::strcmp(interface, wl_seat_interface.name) == 0 && w->seat == nullptr) {
-                    w->seat = static_cast<wl_seat*>(
-                        wl_registry_bind(registry, name, &wl_seat_interface, 1));
-                } else if (std::strcmp(interface, wl_output_interface.name) == 0 &&
-                           w->output == nullptr) {
-                    // The first output, as the screen copy takes it: the registry names the
-                    // globals in the same order to every client.
-                    w->output = static_cast<wl_output*>(
-                        wl_registry_bind(registry, name, &wl_output_interface, 1));
-                } else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) ==
-                               0 &&
-                           w->pointerManager == nullptr) {
-                    w->pointerManagerVersion = std::min(version, 2u);
-                    w->pointerManager = static_cast<zwlr_virtual_pointer_manager_v1*>(
-                        wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface,
-                                         w->pointerManagerVersion));
-                } else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) ==
-                               0 &&
-                           w->keyboardManager == nullptr) {
-                    w->keyboardManager =
-                        static_cast<zwp_virtual_keyboard_manager_v1*>(wl_registry_bind(
-                            registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
-                }
-            },
-        .global_remove = [](void*, wl_registry*, std::uint32_t) {},
-    };
-    wayland->registry = wl_display_get_registry(wayland->display);
-    wl_registry_add_listener(wayland->registry, &kRegistryListener, wayland.get());
-    if (wl_display_roundtrip(wayland->display) < 0) {
-        LogError("virtual input: the Wayland compositor did not answer: ", std::strerror(errno));
-        return nullptr;
-    }
-    if (wayland->pointerManager == nullptr || wayland->keyboardManager == nullptr) {
+std::unique_ptr<WlrVirtualInput> WlrVirtualInput::Open(WlrScreencopy& screen) {
+    WaylandConnection& wayland = screen.Connection();
+    if (wayland.PointerManager() == nullptr || wayland.KeyboardManager() == nullptr) {
         LogInfo("the Wayland compositor offers no ",
-                wayland->pointerManager == nullptr ? "wlr virtual pointer" : "virtual keyboard",
+                wayland.PointerManager() == nullptr ? "wlr virtual pointer" : "virtual keyboard",
                 ": the program reads and advises, and presses nothing");
         return nullptr;
     }
     // Version 1 would move the pointer across the whole layout of outputs, whose size and
     // place no client is told without yet another protocol: rather than guess, the program
     // presses nothing there. Every wlroots desktop since 2020 has version 2.
-    if (wayland->pointerManagerVersion < 2) {
+    if (wayland.PointerManagerVersion() < 2) {
         LogInfo("the Wayland compositor's wlr virtual pointer is version 1, which cannot be "
                 "mapped to the screen the program reads: the program reads and advises, and "
                 "presses nothing");
         return nullptr;
     }
-    if (wayland->seat == nullptr || wayland->output == nullptr) {
-        LogError("virtual input: the Wayland compositor offers ",
-                 wayland->seat == nullptr ? "no seat" : "no output");
+    if (wayland.Seat() == nullptr) {
+        LogError("virtual input: the Wayland compositor offers no seat");
         return nullptr;
     }
     const std::optional<Keymap> keymap = MakeKeymap();
     if (!keymap) {
         return nullptr;
     }
-    wayland->controlMask = keymap->controlMask;
-    wayland->pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer_with_output(
-        wayland->pointerManager, wayland->seat, wayland->output);
-    wayland->keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(
-        wayland->keyboardManager, wayland->seat);
-    if (!SendKeymap(wayland->keyboard, keymap->text)) {
-        return nullptr;
+    std::unique_ptr<WlrVirtualInput> input(new WlrVirtualInput(screen, keymap->controlMask));
+    {
+        const std::lock_guard guard(input->lock_);
+        input->FollowScreen();
+        input->keyboard_ = WaylandProxy<zwp_virtual_keyboard_v1>(
+            zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(wayland.KeyboardManager(),
+                                                                    wayland.Seat()),
+            zwp_virtual_keyboard_v1_destroy);
+        if (!SendKeymap(input->keyboard_.Get(), keymap->text)) {
+            return nullptr;
+        }
     }
     // A compositor that refuses a client its devices says so with a protocol error, which
     // the round trip brings.
-    if (wl_display_roundtrip(wayland->display) < 0) {
+    if (!wayland.Roundtrip()) {
         LogError("virtual input: the Wayland compositor refused the virtual devices: ",
-                 std::strerror(wl_display_get_error(wayland->display)));
+                 std::strerror(wl_display_get_error(wayland.Display())));
         return nullptr;
     }
     LogInfo("input through the wlr virtual pointer (on the screen's output) and the virtual "
             "keyboard");
-    return std::unique_ptr<WlrVirtualInput>(new WlrVirtualInput(std::move(wayland), source));
+    return input;
 }
 
-WlrVirtualInput::WlrVirtualInput(std::unique_ptr<Wayland> wayland, FrameSource& source)
-    : WaylandInput(source), wayland_(std::move(wayland)) {}
+WlrVirtualInput::WlrVirtualInput(WlrScreencopy& screen, std::uint32_t controlMask)
+    : WaylandInput(screen), wayland_(screen.Connection()), screen_(screen),
+      controlMask_(controlMask) {}
 
 WlrVirtualInput::~WlrVirtualInput() {
     const std::lock_guard guard(lock_);
-    if ((heldButtons_ | heldKeys_) == 0 || !Usable()) {
+    if ((heldButtons_ | heldKeys_) != 0 && Usable()) {
+        // A button or key the program still holds would stay held in the window with the
+        // focus once its device is gone.
+        ReleaseHeld();
+    }
+    // The devices leave the seat at once rather than when the connection ends.
+    keyboard_.Reset();
+    pointer_.Reset();
+    if (Usable()) {
+        Send("the end of the virtual devices");
+    }
+}
+
+void WlrVirtualInput::FollowScreen() {
+    const WlrScreencopy::ScreenOutput screen = screen_.Output();
+    if (pointer_ && screen.generation == pointerGeneration_) {
         return;
     }
-    // A button or key the program still holds would stay held in the window with the focus
-    // once its device is gone.
+    if (pointer_) {
+        LogInfo("virtual input: the pointer follows the screen to its new output");
+        // A button held on the old pointer is let go there: the new one starts with none.
+        for (const PhysicalButton button : kButtons) {
+            if ((heldButtons_ & Bit(button)) != 0) {
+                zwlr_virtual_pointer_v1_button(pointer_.Get(), NowMs(), EvdevButton(button),
+                                               WL_POINTER_BUTTON_STATE_RELEASED);
+                zwlr_virtual_pointer_v1_frame(pointer_.Get());
+            }
+        }
+        heldButtons_ = 0;
+    }
+    pointer_ = WaylandProxy<zwlr_virtual_pointer_v1>(
+        zwlr_virtual_pointer_manager_v1_create_virtual_pointer_with_output(
+            wayland_.PointerManager(), wayland_.Seat(), screen.output),
+        zwlr_virtual_pointer_v1_destroy);
+    pointerGeneration_ = screen.generation;
+}
+
+void WlrVirtualInput::ReleaseHeld() {
     const std::uint32_t time = NowMs();
     for (const PhysicalButton button : kButtons) {
-        if ((heldButtons_ & Bit(button)) != 0) {
-            zwlr_virtual_pointer_v1_button(wayland_->pointer, time, EvdevButton(button),
+        if ((heldButtons_ & Bit(button)) != 0 && pointer_) {
+            zwlr_virtual_pointer_v1_button(pointer_.Get(), time, EvdevButton(button),
                                            WL_POINTER_BUTTON_STATE_RELEASED);
-            zwlr_virtual_pointer_v1_frame(wayland_->pointer);
+            zwlr_virtual_pointer_v1_frame(pointer_.Get());
         }
     }
+    heldButtons_ = 0;
     for (const Key key : kKeys) {
-        if ((heldKeys_ & Bit(key)) != 0) {
-            zwp_virtual_keyboard_v1_key(wayland_->keyboard, time, KeyCode(key),
+        if ((heldKeys_ & Bit(key)) != 0 && keyboard_) {
+            zwp_virtual_keyboard_v1_key(keyboard_.Get(), time, KeyCode(key),
                                         WL_KEYBOARD_KEY_STATE_RELEASED);
         }
     }
-    zwp_virtual_keyboard_v1_modifiers(wayland_->keyboard, 0, 0, 0, 0);
+    if (heldKeys_ != 0 && keyboard_) {
+        zwp_virtual_keyboard_v1_modifiers(keyboard_.Get(), 0, 0, 0, 0);
+    }
+    heldKeys_ = 0;
     Send("the release of what was held");
 }
 
 bool WlrVirtualInput::Usable() {
-    const int error = wl_display_get_error(wayland_->display);
-    if (error == 0 && !wayland_->lost) {
+    const int error = wl_display_get_error(wayland_.Display());
+    if (error == 0 && !lost_) {
         return true;
     }
     if (!lostLogged_) {
@@ -318,34 +257,15 @@ bool WlrVirtualInput::Usable() {
 }
 
 void WlrVirtualInput::Send(const char* what) {
-    wl_display* display = wayland_->display;
-    // Nothing else reads this connection, yet the compositor writes to it now and then (the
-    // seat's devices changing, an output's new mode). What has come is read and dropped here,
-    // without waiting, so that it never fills the socket: a compositor whose client does not
-    // read for long enough ends the connection.
-    bool prepared = true;
-    while (wl_display_prepare_read(display) != 0) {
-        if (wl_display_dispatch_pending(display) < 0) {
-            prepared = false;
-            break;
-        }
-    }
-    if (prepared) {
-        pollfd readable{wl_display_get_fd(display), POLLIN, 0};
-        if (poll(&readable, 1, 0) > 0 && (readable.revents & POLLIN) != 0) {
-            wl_display_read_events(display);
-        } else {
-            wl_display_cancel_read(display);
-        }
-        wl_display_dispatch_pending(display);
-    }
-    if (wl_display_flush(display) < 0) {
+    // The screen copy's thread reads the connection, the compositor's few words to this device
+    // among the rest; here the requests are only handed over.
+    if (wl_display_flush(wayland_.Display()) < 0) {
         if (errno == EAGAIN) {
             // The requests stay queued and go with the next group.
             LogWarning("virtual input: the compositor is not reading; ", what, " waits");
         } else {
             LogError("virtual input: cannot send ", what, ": ", std::strerror(errno));
-            wayland_->lost = true;
+            lost_ = true;
         }
     }
     Usable();
@@ -372,15 +292,16 @@ void WlrVirtualInput::MovePointer(Point screenPoint) {
     if (!Usable()) {
         return;
     }
+    FollowScreen();
     // The compositor spreads x / x_extent across the output's box in its layout, whose size
     // is the output's pixels divided by its scale: in the frame's pixels the point is right at
     // any scale. It names the pixel's centre (twice the point plus one, on twice the extent),
     // so that a fractional scale cannot round it onto the pixel beside it.
     zwlr_virtual_pointer_v1_motion_absolute(
-        wayland_->pointer, NowMs(), static_cast<std::uint32_t>(2 * x + 1),
+        pointer_.Get(), NowMs(), static_cast<std::uint32_t>(2 * x + 1),
         static_cast<std::uint32_t>(2 * y + 1), static_cast<std::uint32_t>(2 * frame->width),
         static_cast<std::uint32_t>(2 * frame->height));
-    zwlr_virtual_pointer_v1_frame(wayland_->pointer);
+    zwlr_virtual_pointer_v1_frame(pointer_.Get());
     Send("pointer motion");
 }
 
@@ -389,10 +310,10 @@ void WlrVirtualInput::Button(PhysicalButton button, Press press) {
     if (!Usable()) {
         return;
     }
-    zwlr_virtual_pointer_v1_button(wayland_->pointer, NowMs(), EvdevButton(button),
+    zwlr_virtual_pointer_v1_button(pointer_.Get(), NowMs(), EvdevButton(button),
                                    press == Press::Down ? WL_POINTER_BUTTON_STATE_PRESSED
                                                         : WL_POINTER_BUTTON_STATE_RELEASED);
-    zwlr_virtual_pointer_v1_frame(wayland_->pointer);
+    zwlr_virtual_pointer_v1_frame(pointer_.Get());
     heldButtons_ =
         press == Press::Down ? (heldButtons_ | Bit(button)) : (heldButtons_ & ~Bit(button));
     Send("button");
@@ -403,7 +324,7 @@ void WlrVirtualInput::KeyEvent(Key key, Press press) {
     if (!Usable()) {
         return;
     }
-    zwp_virtual_keyboard_v1_key(wayland_->keyboard, NowMs(), KeyCode(key),
+    zwp_virtual_keyboard_v1_key(keyboard_.Get(), NowMs(), KeyCode(key),
                                 press == Press::Down ? WL_KEYBOARD_KEY_STATE_PRESSED
                                                      : WL_KEYBOARD_KEY_STATE_RELEASED);
     heldKeys_ = press == Press::Down ? (heldKeys_ | Bit(key)) : (heldKeys_ & ~Bit(key));
@@ -411,8 +332,7 @@ void WlrVirtualInput::KeyEvent(Key key, Press press) {
         // wlroots does not work a virtual keyboard's modifiers out of its keys: the device
         // states them, as a keyboard's driver would.
         const bool held = (heldKeys_ & Bit(Key::Control)) != 0;
-        zwp_virtual_keyboard_v1_modifiers(wayland_->keyboard, held ? wayland_->controlMask : 0, 0,
-                                          0, 0);
+        zwp_virtual_keyboard_v1_modifiers(keyboard_.Get(), held ? controlMask_ : 0, 0, 0, 0);
     }
     Send("key");
 }

@@ -1,25 +1,31 @@
 #pragma once
 
+#include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandInput.h"
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 
+struct zwlr_virtual_pointer_v1;
+struct zwp_virtual_keyboard_v1;
+
 namespace tabrovo {
 
+class WlrScreencopy;
+
 // Input on a wlroots desktop (sway, Hyprland, river) through the compositor's virtual pointer
-// and virtual keyboard, which ask the user nothing. The pointer is mapped to the output the
-// screen copy reads, so that a point of the frame is the place the pointer goes to, whatever
-// the output's scale. Every operation may be called from several threads at once (the window's
-// and the auto-play worker's); they take turns on the connection.
+// and virtual keyboard, which ask the user nothing. The pointer is mapped to the very output
+// object the screen copy reads, on the screen copy's own connection, so that a point of the
+// frame is the place the pointer goes to, whatever the output's scale. Every operation may be
+// called from several threads at once (the window's and the auto-play worker's); they take
+// turns on the devices, and only send: the screen copy's thread reads the connection.
 class WlrVirtualInput final : public WaylandInput {
 public:
-    // Connects to the compositor (WAYLAND_DISPLAY's when null) and makes the two devices on
-    // its seat, the pointer on its first output: the one WlrScreencopy reads, whose frames
-    // `source` holds. Nothing when the compositor lacks either manager (or the pointer's
-    // version 2, which maps it to an output); the reason is logged.
-    static std::unique_ptr<WlrVirtualInput> Open(const char* display, FrameSource& source);
+    // Makes the two devices on the compositor's seat, the pointer on the output `screen` copies.
+    // Nothing when the compositor lacks either manager (or the pointer's version 2, which maps
+    // it to an output); the reason is logged. The devices are used while `screen` lasts.
+    static std::unique_ptr<WlrVirtualInput> Open(WlrScreencopy& screen);
     ~WlrVirtualInput() override;
     WlrVirtualInput(const WlrVirtualInput&) = delete;
     WlrVirtualInput& operator=(const WlrVirtualInput&) = delete;
@@ -32,15 +38,24 @@ public:
     void KeyEvent(Key key, Press press) override;
 
 private:
-    struct Wayland;
-
-    WlrVirtualInput(std::unique_ptr<Wayland> wayland, FrameSource& source);
+    WlrVirtualInput(WlrScreencopy& screen, std::uint32_t controlMask);
+    // Called with `lock_` held: the pointer on the output the screen copy reads now, made anew
+    // when the copy has moved to another output.
+    void FollowScreen();
+    // Called with `lock_` held: lets go of every button and key this device holds.
+    void ReleaseHeld();
     // Called with `lock_` held: false once the connection has failed (said once in the log).
     bool Usable();
     // Called with `lock_` held: hands the group of requests to the compositor.
     void Send(const char* what);
 
-    std::unique_ptr<Wayland> wayland_;
+    WaylandConnection& wayland_;
+    WlrScreencopy& screen_;
+    WaylandProxy<zwlr_virtual_pointer_v1> pointer_;
+    std::uint64_t pointerGeneration_ = 0;
+    WaylandProxy<zwp_virtual_keyboard_v1> keyboard_;
+    std::uint32_t controlMask_ = 0;
+    bool lost_ = false;
     std::mutex lock_;
     // What this device holds down now, released when it goes: a bit per button and per key.
     std::uint32_t heldButtons_ = 0;
