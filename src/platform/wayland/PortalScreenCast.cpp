@@ -12,7 +12,6 @@
 #include <mutex>
 #include <pipewire/pipewire.h>
 #include <spa/param/video/raw.h>
-#include <spa/utils/result.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace tabrovo {
@@ -646,7 +645,7 @@ bool PortalScreenCast::StartStream(int pipewireFd, std::uint32_t node) {
             static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
             formats, 1);
         result < 0) {
-        LogError("PipeWire: cannot connect to node ", node, ": ", spa_strerror(result));
+        LogError("PipeWire: cannot connect to node ", node, ": ", std::strerror(-result));
         pw_thread_loop_unlock(stream->loop);
         return false;
     }
