@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 namespace tabrovo {
@@ -79,43 +81,230 @@ std::vector<TemplatePixel> ComparisonOrder(const Bitmap& templateBitmap, int pic
     return pixels;
 }
 
-template <bool kExact>
-bool Scan(const Bitmap& picture, const std::vector<TemplatePixel>& pixels, int templateWidth,
-          int templateHeight, int tolerance, Point& out) {
-    const int width = picture.Width();
-    const std::uint32_t* data = picture.Data();
-    const TemplatePixel first = pixels.front();
-    // Where the template's first pixel matches along a row is asked of the whole row at once
-    // (vector instructions), and memchr finds the few places where it does.
-    const int positions = width - templateWidth + 1;
-    std::vector<std::uint8_t> hits(static_cast<std::size_t>(positions));
-    for (int py = 0; py + templateHeight <= picture.Height(); ++py) {
-        const std::uint32_t* rowStart = data + static_cast<std::ptrdiff_t>(py) * width;
-        MatchRun(rowStart + first.offset, positions, first.colour, kExact ? 0 : tolerance,
-                 hits.data());
-        const std::uint8_t* at = hits.data();
-        const std::uint8_t* const end = at + positions;
-        while ((at = static_cast<const std::uint8_t*>(
-                    std::memchr(at, 1, static_cast<std::size_t>(end - at)))) != nullptr) {
-            const int px = static_cast<int>(at - hits.data());
-            const std::uint32_t* base = rowStart + px;
-            bool all = true;
-            for (std::size_t k = 1; k < pixels.size(); ++k) {
-                if (!ChannelsMatch(base[pixels[k].offset], pixels[k].colour,
-                                   kExact ? 0 : tolerance)) {
-                    all = false;
-                    break;
-                }
-            }
-            if (all) {
-                out = {px + templateWidth / 2, py + templateHeight / 2};
-                return true;
-            }
-            ++at;
+// For the sampled search (see TemplateSearch::Sampled): the colours looked for along a sampled
+// row, and for every template row one pixel of it that has one of them.
+struct RowProbes {
+    std::vector<std::uint32_t> colours;
+    // Per template row: the index in `colours` of its pixel's colour, and the pixel's column.
+    std::vector<int> colourOf;
+    std::vector<int> columnOf;
+};
+
+// More colours than this to look for along each sampled row, or more than half the template's
+// height, and the plain scan does as well.
+constexpr std::size_t kMostProbeColours = 4;
+
+// The fewest colours that between them appear in every row of the template, the strongly
+// coloured preferred: chosen one at a time, each the colour found in the most rows not yet
+// covered, the most strongly coloured among equals (pages are mostly greys, near-blacks and
+// whites, so a strong colour matches at few places by chance). Every row is given the
+// left-most pixel of the colour that covered it. Nothing when too many colours are needed.
+std::optional<RowProbes> ChooseRowProbes(const Bitmap& templateBitmap) {
+    const int width = templateBitmap.Width();
+    const int height = templateBitmap.Height();
+    const std::size_t most = std::min(kMostProbeColours, static_cast<std::size_t>(height / 2));
+    // Where each colour is: one entry per colour and row, at its left-most column there.
+    struct Place {
+        std::uint32_t colour;
+        int row;
+        int column;
+    };
+    std::vector<Place> places;
+    places.reserve(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* row = templateBitmap.Row(y);
+        for (int x = 0; x < width; ++x) {
+            places.push_back({row[x] & 0x00FFFFFFu, y, x});
         }
     }
-    return false;
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        return std::tie(a.colour, a.row, a.column) < std::tie(b.colour, b.row, b.column);
+    });
+    places.erase(std::unique(places.begin(), places.end(),
+                             [](const Place& a, const Place& b) {
+                                 return a.colour == b.colour && a.row == b.row;
+                             }),
+                 places.end());
+
+    RowProbes probes;
+    probes.colourOf.assign(static_cast<std::size_t>(height), -1);
+    probes.columnOf.assign(static_cast<std::size_t>(height), -1);
+    int uncovered = height;
+    while (uncovered > 0) {
+        if (probes.colours.size() >= most) {
+            return std::nullopt;
+        }
+        // The colour covering the most uncovered rows; `places` holds each colour's rows
+        // together.
+        std::size_t bestStart = 0;
+        int bestRows = 0;
+        for (std::size_t start = 0; start < places.size();) {
+            std::size_t end = start;
+            int rows = 0;
+            for (; end < places.size() && places[end].colour == places[start].colour; ++end) {
+                rows += probes.colourOf[static_cast<std::size_t>(places[end].row)] < 0 ? 1 : 0;
+            }
+            if (rows > bestRows ||
+                (rows == bestRows && rows > 0 &&
+                 Saturation(places[start].colour) > Saturation(places[bestStart].colour))) {
+                bestStart = start;
+                bestRows = rows;
+            }
+            start = end;
+        }
+        const std::uint32_t colour = places[bestStart].colour;
+        const int index = static_cast<int>(probes.colours.size());
+        probes.colours.push_back(colour);
+        for (std::size_t k = bestStart; k < places.size() && places[k].colour == colour; ++k) {
+            const auto row = static_cast<std::size_t>(places[k].row);
+            if (probes.colourOf[row] < 0) {
+                probes.colourOf[row] = index;
+                probes.columnOf[row] = places[k].column;
+                --uncovered;
+            }
+        }
+    }
+    return probes;
 }
+
+// One search of a picture for a template, at positions given by their top-left pixel.
+// kExact: at tolerance 0, where the comparison is a plain equality.
+template <bool kExact>
+class TemplateSearch {
+public:
+    TemplateSearch(const Bitmap& picture, const Bitmap& templateBitmap, int tolerance)
+        : picture_(picture), pixels_(ComparisonOrder(templateBitmap, picture.Width())),
+          templateWidth_(templateBitmap.Width()), templateHeight_(templateBitmap.Height()),
+          tolerance_(kExact ? 0 : tolerance),
+          positions_(picture.Width() - templateBitmap.Width() + 1),
+          lastTop_(picture.Height() - templateBitmap.Height()) {}
+
+    // Every row of top edges in turn.
+    bool Plain(Point& out) {
+        for (int top = 0; top <= lastTop_; ++top) {
+            if (const int left = FirstInRow(top); left < positions_) {
+                return Found(left, top, out);
+            }
+        }
+        return false;
+    }
+
+    // The search that reads only every h-th row of the picture, for a template h rows high.
+    //
+    // A template placed anywhere covers h consecutive rows of the picture, and of any h
+    // consecutive rows exactly one is a multiple of h less one (h - 1, 2h - 1, ...). So the
+    // top edges are taken in blocks of h, [kh, kh + h - 1], and at every top edge of block k
+    // the template's row (kh + h - 1) - top lies on the sampled row kh + h - 1. Where the
+    // template matches, that sampled row shows the probe pixel of that template row (see
+    // ChooseRowProbes). The sampled row is read once per probe colour (one colour usually
+    // covers every template row), marking where the colour is. Then the block's top edges are
+    // taken from the top, each with the template row that lies on the sampled row, and the
+    // whole template is compared only where that row's probe colour is marked. Top edges in
+    // order, and left to right along each, is raster order: the first position that matches
+    // is the one the plain scan finds, for a small part of the plain scan's reading.
+    //
+    // A probe colour that is marked at many places along the sampled row (the template's
+    // background on a page of that colour) would have the whole template compared at each;
+    // the top edges that depend on it are then scanned as the plain scan does, so that such a
+    // page costs little more than the plain scan.
+    bool Sampled(const RowProbes& probes, Point& out) {
+        const int width = picture_.Width();
+        const std::size_t colourCount = probes.colours.size();
+        // Per probe colour: the marks along the sampled row, and where the first one is, or
+        // -1 where there are so many that the plain scan is used.
+        std::vector<std::uint8_t> marks(colourCount * static_cast<std::size_t>(width));
+        std::vector<int> firstMark(colourCount);
+        const int crowded = width / kCrowdedMarks;
+        for (int blockTop = 0; blockTop <= lastTop_; blockTop += templateHeight_) {
+            const int sampled = blockTop + templateHeight_ - 1;
+            bool marked = false;
+            for (std::size_t c = 0; c < colourCount; ++c) {
+                std::uint8_t* colourMarks = marks.data() + c * static_cast<std::size_t>(width);
+                const int count = MatchRun(picture_.Row(sampled), width, probes.colours[c],
+                                           tolerance_, colourMarks);
+                firstMark[c] = count > crowded ? -1 : NextMatch(colourMarks, 0, width);
+                marked = marked || count > 0;
+            }
+            if (!marked) {
+                continue;
+            }
+            for (int top = blockTop; top <= std::min(sampled, lastTop_); ++top) {
+                const auto row = static_cast<std::size_t>(sampled - top);
+                const auto c = static_cast<std::size_t>(probes.colourOf[row]);
+                const int left =
+                    firstMark[c] < 0
+                        ? FirstInRow(top)
+                        : FirstMarked(top, marks.data() + c * static_cast<std::size_t>(width),
+                                      firstMark[c], probes.columnOf[row]);
+                if (left < positions_) {
+                    return Found(left, top, out);
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    // Marks of a probe colour at more than one place in this many make its top edges be
+    // scanned plainly: comparing the template at a place costs about as much as that scan
+    // costs for so many places.
+    static constexpr int kCrowdedMarks = 16;
+
+    // Whether every template pixel from the `from`-th on (in comparison order) matches at
+    // the position whose top-left pixel is `base`.
+    bool MatchesFrom(const std::uint32_t* base, std::size_t from) const {
+        for (std::size_t k = from; k < pixels_.size(); ++k) {
+            if (!ChannelsMatch(base[pixels_[k].offset], pixels_[k].colour, tolerance_)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The left edge of the first match along a row of top edges, or positions_: the places
+    // where the template's first pixel matches are found sixteen at a time (vector
+    // instructions), and the template is compared only there.
+    int FirstInRow(int top) const {
+        const std::uint32_t* rowStart = picture_.Row(top);
+        const std::uint32_t* firstPixels = rowStart + pixels_.front().offset;
+        const std::uint32_t firstColour = pixels_.front().colour;
+        for (int left = NextMatchingPixel(firstPixels, 0, positions_, firstColour, tolerance_);
+             left < positions_;
+             left = NextMatchingPixel(firstPixels, left + 1, positions_, firstColour, tolerance_)) {
+            if (MatchesFrom(rowStart + left, 1)) {
+                return left;
+            }
+        }
+        return positions_;
+    }
+
+    // The same where a probe pixel in `column` of the template is marked along the sampled
+    // row: a mark at x stands for the left edge x - column.
+    int FirstMarked(int top, const std::uint8_t* marks, int firstMark, int column) const {
+        const int end = column + positions_;
+        for (int x = NextMatch(marks, std::max(firstMark, column), end); x < end;
+             x = NextMatch(marks, x + 1, end)) {
+            if (MatchesFrom(picture_.Row(top) + (x - column), 0)) {
+                return x - column;
+            }
+        }
+        return positions_;
+    }
+
+    bool Found(int left, int top, Point& out) const {
+        out = {left + templateWidth_ / 2, top + templateHeight_ / 2};
+        return true;
+    }
+
+    const Bitmap& picture_;
+    const std::vector<TemplatePixel> pixels_;
+    const int templateWidth_;
+    const int templateHeight_;
+    const int tolerance_;
+    // Left edges per row, and the last top edge.
+    const int positions_;
+    const int lastTop_;
+};
 
 } // namespace
 
@@ -158,11 +347,13 @@ bool FindTemplate(const Bitmap& picture, const Bitmap& templateBitmap, Point& ou
         templateHeight > picture.Height() || tolerance < 0) {
         return false;
     }
-    const std::vector<TemplatePixel> pixels = ComparisonOrder(templateBitmap, picture.Width());
+    const std::optional<RowProbes> probes = ChooseRowProbes(templateBitmap);
     if (tolerance == 0) {
-        return Scan<true>(picture, pixels, templateWidth, templateHeight, 0, out);
+        TemplateSearch<true> search(picture, templateBitmap, 0);
+        return probes ? search.Sampled(*probes, out) : search.Plain(out);
     }
-    return Scan<false>(picture, pixels, templateWidth, templateHeight, tolerance, out);
+    TemplateSearch<false> search(picture, templateBitmap, tolerance);
+    return probes ? search.Sampled(*probes, out) : search.Plain(out);
 }
 
 const Bitmap& RegionOf(const ScreenState& screen, const CornerRect& corners, Bitmap& scratch) {

@@ -1,5 +1,5 @@
-// Template search and the region operations on arbitrary pictures and rectangles. A match
-// that is reported must really be there.
+// Template search and the region operations on arbitrary pictures and rectangles. The
+// template search finds exactly what a plain scan of every position finds.
 
 #include "FuzzInput.h"
 #include "image/Regions.h"
@@ -31,6 +31,43 @@ bool Near(tabrovo::ColorRef a, tabrovo::ColorRef b, int tolerance) {
     return true;
 }
 
+// FindTemplate as its contract says it: every position in raster order, every pixel, and
+// the centre (halves rounded down) of the first position where all match.
+bool FindPlain(const tabrovo::Bitmap& picture, const tabrovo::Bitmap& templ, int tolerance,
+               tabrovo::Point& out) {
+    if (templ.IsEmpty() || picture.IsEmpty() || templ.Width() > picture.Width() ||
+        templ.Height() > picture.Height()) {
+        return false;
+    }
+    for (int top = 0; top + templ.Height() <= picture.Height(); ++top) {
+        for (int left = 0; left + templ.Width() <= picture.Width(); ++left) {
+            bool all = true;
+            for (int y = 0; y < templ.Height() && all; ++y) {
+                for (int x = 0; x < templ.Width() && all; ++x) {
+                    all =
+                        Near(picture.GetPixel(left + x, top + y), templ.GetPixel(x, y), tolerance);
+                }
+            }
+            if (all) {
+                out = {left + templ.Width() / 2, top + templ.Height() / 2};
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The search finds exactly what the plain scan finds: whether, and the first place.
+void CheckFindTemplate(const tabrovo::Bitmap& picture, const tabrovo::Bitmap& templ,
+                       int tolerance) {
+    tabrovo::Point found{-1, -1};
+    tabrovo::Point plain{-1, -1};
+    const bool fast = tabrovo::FindTemplate(picture, templ, found, tolerance);
+    if (fast != FindPlain(picture, templ, tolerance, plain) || found != plain) {
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -46,21 +83,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bitmap picture = Picture(input, width, height, false);
     const Bitmap templ = Picture(input, templateWidth, templateHeight, true);
 
-    Point found;
-    if (FindTemplate(picture, templ, found, tolerance)) {
-        const int left = found.x - templ.Width() / 2;
-        const int top = found.y - templ.Height() / 2;
-        if (left < 0 || top < 0 || left + templ.Width() > picture.Width() ||
-            top + templ.Height() > picture.Height()) {
-            std::abort();
-        }
-        for (int y = 0; y < templ.Height(); ++y) {
-            for (int x = 0; x < templ.Width(); ++x) {
-                if (!Near(picture.GetPixel(left + x, top + y), templ.GetPixel(x, y), tolerance)) {
-                    std::abort();
-                }
+    CheckFindTemplate(picture, templ, tolerance);
+    // The same picture widened with a colour of the input's choosing: along wide rows the
+    // template's colours can be few, as the search's sampled rows take them one by one.
+    const ColorRef padding = input.Colour();
+    if (!picture.IsEmpty()) {
+        Bitmap wide(picture.Width() + 160, picture.Height(), padding);
+        for (int y = 0; y < picture.Height(); ++y) {
+            for (int x = 0; x < picture.Width(); ++x) {
+                wide.SetPixel(x, y, picture.GetPixel(x, y));
             }
         }
+        CheckFindTemplate(wide, templ, tolerance);
     }
     const Bitmap crop = CropBitmap(picture, corners);
     CountColour(crop, picture.IsEmpty() ? 0 : picture.GetPixel(0, 0), tolerance);

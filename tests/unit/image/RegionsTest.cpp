@@ -1,7 +1,11 @@
 #include "image/Regions.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <optional>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +185,308 @@ TEST(FindTemplateTest, AgreesWithThePlainScanOnRandomPictures) {
     // Both outcomes were exercised.
     EXPECT_GT(found, 50);
     EXPECT_LT(found, 350);
+}
+
+// The search reads only some rows of a large picture and compares the template only where
+// those rows show it could be (see Regions.cpp). What follows holds it to the plain scan
+// where that could go wrong: every offset of the template against the sampled rows, the
+// picture's edges, several matches, near misses, tolerance edges, and backgrounds that are
+// the template's own colours.
+
+// The game's anchor, as resources/bitmaps/155.png has it: rings of five colours, two of which
+// (the dark corners, and the page's near-black around them) are common on pages.
+Bitmap Anchor() {
+    const char* const rows[] = {"DDYYYYYYYYYDD", "DYYRRRRRRRYYD", "YYRRWWWWWRRYY", "YRRWWBBBWWRRY",
+                                "YRWWBBYBBWWRY", "YRWBBYYYBBWRY", "YRWBYYDYYBWRY", "YRWBBYYYBBWRY",
+                                "YRWWBBYBBWWRY", "YRRWWBBBWWRRY", "YYRRWWWWWRRYY", "DYYRRRRRRRYYD",
+                                "DDYYYYYYYYYDD"};
+    Bitmap anchor(13, 13);
+    for (int y = 0; y < 13; ++y) {
+        for (int x = 0; x < 13; ++x) {
+            const char c = rows[y][x];
+            anchor.SetPixel(x, y,
+                            c == 'D'   ? MakeColorRef(0x1e, 0x14, 0x14)
+                            : c == 'Y' ? MakeColorRef(0xf0, 0xbe, 0x28)
+                            : c == 'R' ? MakeColorRef(0xc8, 0x1e, 0x28)
+                            : c == 'W' ? MakeColorRef(0xfa, 0xfa, 0xf5)
+                                       : MakeColorRef(0x1e, 0x3c, 0xa0));
+        }
+    }
+    return anchor;
+}
+
+// The betting bar's end, 7 x 23 as in resources/bitmaps/153.png: two colours in columns.
+Bitmap Bar() {
+    Bitmap bar(7, 23, MakeColorRef(0xff, 0xdc, 0x3c));
+    for (int y = 0; y < 23; ++y) {
+        bar.SetPixel(0, y, MakeColorRef(0xff, 0x96, 0x00));
+        bar.SetPixel(1, y, MakeColorRef(0xff, 0x96, 0x00));
+    }
+    return bar;
+}
+
+// A dark page, within 25 of the anchor's dark corners.
+constexpr ColorRef kPage = MakeColorRef(24, 26, 32);
+
+Bitmap WithChannelShifted(Bitmap bitmap, int x, int y, int delta) {
+    const ColorRef c = bitmap.GetPixel(x, y);
+    bitmap.SetPixel(x, y,
+                    MakeColorRef(std::clamp(RedOf(c) + delta, 0, 255), GreenOf(c),
+                                 std::clamp(BlueOf(c) - delta, 0, 255)));
+    return bitmap;
+}
+
+// FindTemplate and the plain scan give the same answer; that answer is returned.
+std::optional<Point> AgreedAnswer(const Bitmap& picture, const Bitmap& templ, int tolerance) {
+    Point plain{-1, -1};
+    Point fast{-1, -1};
+    const bool plainFound = FindTemplatePlain(picture, templ, plain, tolerance);
+    EXPECT_EQ(FindTemplate(picture, templ, fast, tolerance), plainFound);
+    EXPECT_EQ(fast, plain);
+    return plainFound ? std::optional<Point>(plain) : std::nullopt;
+}
+
+TEST(FindTemplateSampledTest, EveryOffsetAgainstTheSampledRowsInsideAndAtTheEdges) {
+    for (const Bitmap& templ : {Anchor(), Bar()}) {
+        const int w = templ.Width();
+        const int h = templ.Height();
+        for (int dy = 0; dy < h; ++dy) {
+            for (int dx = 0; dx < w; ++dx) {
+                // Heights and widths that leave every remainder over the template's size.
+                const int width = 3 * w + 2 * dx + 1;
+                const int height = 3 * h + dy + 2;
+                const Point places[] = {{dx, dy},                          // top-left edge
+                                        {w + dx, h + dy},                  // inside
+                                        {width - w - dx, height - h - dy}, // bottom right
+                                        {width - w, height - h},           // the last place
+                                        {0, height - h - dy},
+                                        {width - w, dy}}; // other corners
+                for (const Point at : places) {
+                    SCOPED_TRACE(testing::Message()
+                                 << w << " x " << h << " template at (" << at.x << ", " << at.y
+                                 << ") in " << width << " x " << height);
+                    Bitmap picture(width, height, kPage);
+                    Paste(picture, templ, at.x, at.y);
+                    for (const int tolerance : {0, 25}) {
+                        EXPECT_EQ(AgreedAnswer(picture, templ, tolerance),
+                                  (Point{at.x + w / 2, at.y + h / 2}));
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(FindTemplateSampledTest, PicturesOfEverySizeWithTheTemplateInTheLastPlace) {
+    const Bitmap anchor = Anchor();
+    for (int height = 13; height <= 13 * 4 + 1; ++height) {
+        for (const int width : {13, 14, 25, 26, 40, 200}) {
+            SCOPED_TRACE(testing::Message() << width << " x " << height);
+            Bitmap picture(width, height, kPage);
+            Paste(picture, anchor, width - 13, height - 13);
+            EXPECT_EQ(AgreedAnswer(picture, anchor, 25), (Point{width - 7, height - 7}));
+            // One pixel off: nowhere.
+            picture.SetPixel(width - 1, height - 7, kPage);
+            EXPECT_EQ(AgreedAnswer(picture, anchor, 25), std::nullopt);
+        }
+    }
+}
+
+TEST(FindTemplateSampledTest, NothingIsFoundWrappedAroundThePicturesSides) {
+    // The anchor cut after `split` columns: its left part at the end of rows, its right part
+    // at the start of the next rows, where it continues in memory. No place holds it. (The
+    // picture is wide, so that its rows hold the anchor's colours at few places.)
+    const Bitmap anchor = Anchor();
+    for (int split = 1; split < 13; ++split) {
+        for (int top = 0; top < 13; ++top) {
+            SCOPED_TRACE(testing::Message() << "cut after " << split << ", top " << top);
+            Bitmap picture(200, 40, kPage);
+            for (int y = 0; y < 13; ++y) {
+                for (int x = 0; x < 13; ++x) {
+                    if (x < split) {
+                        picture.SetPixel(200 - split + x, top + y, anchor.GetPixel(x, y));
+                    } else {
+                        picture.SetPixel(x - split, top + y + 1, anchor.GetPixel(x, y));
+                    }
+                }
+            }
+            for (const int tolerance : {0, 25}) {
+                EXPECT_EQ(AgreedAnswer(picture, anchor, tolerance), std::nullopt);
+            }
+        }
+    }
+}
+
+TEST(FindTemplateSampledTest, TheFirstOfSeveralMatchesInRasterOrderWins) {
+    const Bitmap anchor = Anchor();
+    // Top-left corners of the anchors put down, and the one that is found. The picture's
+    // sampled rows for a 13-row template are 12, 25, 38, ...
+    const struct {
+        const char* what;
+        std::vector<Point> placed;
+        Point first;
+    } cases[] = {
+        {"on one row, the left one", {{60, 20}, {20, 20}, {100, 20}}, {20, 20}},
+        {"the higher one on the same sampled row, though it is to the right",
+         {{10, 17}, {90, 14}},
+         {90, 14}},
+        {"one row apart on the same sampled row", {{10, 24}, {40, 23}}, {40, 23}},
+        {"the lower one sampled first, the higher one sampled on the next row",
+         {{5, 25}, {60, 26}},
+         {5, 25}},
+        {"the first and last top edges of a block", {{70, 13}, {3, 25}}, {70, 13}},
+        {"far apart", {{150, 100}, {3, 60}, {120, 2}}, {120, 2}},
+        {"touching side by side", {{40, 30}, {27, 30}}, {27, 30}},
+        {"touching one above the other", {{40, 43}, {40, 30}}, {40, 30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const int tolerance : {0, 25}) {
+            Bitmap picture(180, 130, kPage);
+            for (const Point at : c.placed) {
+                Paste(picture, anchor, at.x, at.y);
+            }
+            EXPECT_EQ(AgreedAnswer(picture, anchor, tolerance),
+                      (Point{c.first.x + 6, c.first.y + 6}));
+        }
+    }
+}
+
+TEST(FindTemplateSampledTest, NearMissesBeforeTheMatchAreSkipped) {
+    const Bitmap anchor = Anchor();
+    // Every pixel in turn spoilt in an anchor that the sampled rows would otherwise find
+    // first; the whole one after it is found. One channel 26 off spoils it at tolerance 25,
+    // one 25 off does not.
+    for (int y = 0; y < 13; ++y) {
+        for (int x = 0; x < 13; ++x) {
+            SCOPED_TRACE(testing::Message() << "pixel (" << x << ", " << y << ")");
+            for (const auto& [delta, spoilt] : {std::pair{26, true}, std::pair{-26, true},
+                                                std::pair{25, false}, std::pair{-25, false}}) {
+                Bitmap picture(120, 80, kPage);
+                Paste(picture, WithChannelShifted(anchor, x, y, delta), 30 + x, 14 + y % 3);
+                Paste(picture, anchor, 5, 50);
+                const Point first =
+                    spoilt ? Point{5 + 6, 50 + 6} : Point{30 + x + 6, 14 + y % 3 + 6};
+                EXPECT_EQ(AgreedAnswer(picture, anchor, 25), first) << "shifted " << delta;
+            }
+            // At tolerance 0 any difference spoils it.
+            Bitmap picture(120, 80, kPage);
+            Paste(picture, WithChannelShifted(anchor, x, y, 1), 30, 14);
+            EXPECT_EQ(AgreedAnswer(picture, anchor, 0), std::nullopt);
+        }
+    }
+}
+
+TEST(FindTemplateSampledTest, BackgroundsOfTheTemplatesOwnColours) {
+    const Bitmap anchor = Anchor();
+    const ColorRef backgrounds[] = {
+        MakeColorRef(0xf0, 0xbe, 0x28), // the colour every row of the anchor has
+        MakeColorRef(0xe0, 0xb0, 0x30), // within the tolerance of it
+        MakeColorRef(0x1e, 0x14, 0x14), MakeColorRef(0xfa, 0xfa, 0xf5), kPage};
+    for (const ColorRef background : backgrounds) {
+        for (const int tolerance : {0, 25}) {
+            SCOPED_TRACE(testing::Message()
+                         << std::hex << background << std::dec << " at tolerance " << tolerance);
+            for (const Point at : {Point{0, 0}, Point{37, 5}, Point{180, 61}, Point{187, 67}}) {
+                Bitmap picture(200, 80, background);
+                // Half of it of another colour, so that rows of the picture mix both kinds.
+                for (int y = 0; y < 80; ++y) {
+                    for (int x = 100; x < 200; x += 2) {
+                        picture.SetPixel(x, y, kPage);
+                    }
+                }
+                Paste(picture, anchor, at.x, at.y);
+                EXPECT_EQ(AgreedAnswer(picture, anchor, tolerance), (Point{at.x + 6, at.y + 6}));
+            }
+        }
+    }
+}
+
+TEST(FindTemplateSampledTest, TemplatesThatNeedSeveralColoursOrTooMany) {
+    const ColorRef colours[] = {kOrange,
+                                MakeColorRef(0, 0, 255),
+                                MakeColorRef(250, 250, 200),
+                                MakeColorRef(10, 200, 10),
+                                MakeColorRef(200, 0, 200),
+                                MakeColorRef(90, 90, 90)};
+    // Rows of one colour each (with a pixel of felt in every other), cycling through `count`
+    // colours: up to 4 the sampled search looks for each along its rows, 5 and 6 are more than
+    // it takes.
+    for (int count = 1; count <= 6; ++count) {
+        Bitmap templ(6, 12);
+        for (int y = 0; y < 12; ++y) {
+            for (int x = 0; x < 6; ++x) {
+                templ.SetPixel(x, y, x == 2 && y % 2 == 0 ? kFelt : colours[y % count]);
+            }
+        }
+        SCOPED_TRACE(testing::Message() << count << " colours");
+        for (int dy = 0; dy < 12; ++dy) {
+            Bitmap picture(90, 70, kFelt);
+            // Stripes of the template's colours everywhere (of more than one, so that no
+            // stripe continues a copy of the template), and a copy with one pixel wrong.
+            for (int y = 0; y < 70 && count > 1; y += 5) {
+                for (int x = 0; x < 90; ++x) {
+                    picture.SetPixel(x, y, colours[(x + y) % count]);
+                }
+            }
+            Bitmap wrong = templ;
+            wrong.SetPixel(5, 11 - dy % 12, kFelt);
+            Paste(picture, wrong, 3, dy);
+            Paste(picture, templ, 50 + dy, 40 + dy % 7);
+            EXPECT_EQ(AgreedAnswer(picture, templ, 25), (Point{50 + dy + 3, 40 + dy % 7 + 6}));
+        }
+    }
+}
+
+TEST(FindTemplateSampledTest, AgreesWithThePlainScanOnLargerRandomPictures) {
+    std::mt19937 random(20261213);
+    const ColorRef palette[] = {kFelt, kOrange, MakeColorRef(30, 100, 45),
+                                MakeColorRef(250, 160, 10), MakeColorRef(0, 0, 0)};
+    int found = 0;
+    for (int round = 0; round < 600; ++round) {
+        // Two or three colours, so that the template's rows share colours and partial matches
+        // are frequent; templates tall enough for the sampled search.
+        const int colours = 2 + round % 2;
+        std::uniform_int_distribution<int> colour(0, colours - 1);
+        const int shift = round % 3;
+        Bitmap templ(std::uniform_int_distribution<int>(1, 9)(random),
+                     std::uniform_int_distribution<int>(2, 24)(random));
+        for (int y = 0; y < templ.Height(); ++y) {
+            for (int x = 0; x < templ.Width(); ++x) {
+                templ.SetPixel(x, y, palette[colour(random) + shift]);
+            }
+        }
+        Bitmap picture(std::uniform_int_distribution<int>(templ.Width(), 220)(random),
+                       std::uniform_int_distribution<int>(templ.Height(), 90)(random));
+        // Mostly one colour, so that the template's colours are sparse along a row.
+        std::uniform_int_distribution<int> sparse(0, 40);
+        for (int y = 0; y < picture.Height(); ++y) {
+            for (int x = 0; x < picture.Width(); ++x) {
+                picture.SetPixel(x, y,
+                                 sparse(random) < 38 ? kPage : palette[colour(random) + shift]);
+            }
+        }
+        for (int copies = round % 4; copies > 0; --copies) {
+            Bitmap copy = templ;
+            if (copies % 2 == 0) {
+                // A near miss.
+                copy.SetPixel(std::uniform_int_distribution<int>(0, templ.Width() - 1)(random),
+                              std::uniform_int_distribution<int>(0, templ.Height() - 1)(random),
+                              kPage);
+            }
+            Paste(picture, copy,
+                  std::uniform_int_distribution<int>(0, picture.Width() - templ.Width())(random),
+                  std::uniform_int_distribution<int>(0, picture.Height() - templ.Height())(random));
+        }
+        const int tolerance = std::array{0, 25, 35}[round % 3];
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        found += AgreedAnswer(picture, templ, tolerance) ? 1 : 0;
+        if (HasFailure()) {
+            break;
+        }
+    }
+    EXPECT_GT(found, 100);
+    EXPECT_LT(found, 500);
 }
 
 TEST(FindTemplateInRegionTest, AnswersInWindowCoordinates) {
