@@ -147,6 +147,17 @@ int OpenDescriptors() {
     return count;
 }
 
+// How many descriptors the process holds once what is under way has settled (a descriptor in
+// flight on the bus, a thread's wakeup): the fewest seen over half a second.
+int SettledDescriptors() {
+    int fewest = OpenDescriptors();
+    for (int i = 0; i < 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        fewest = std::min(fewest, OpenDescriptors());
+    }
+    return fewest;
+}
+
 const char* Name(ScreenAccessState state) {
     switch (state) {
     case ScreenAccessState::Asking:
@@ -465,7 +476,7 @@ TEST_F(WaylandScreenPortal, EveryFaultOfAStartIsSaidAndAskingAgainStartsAfreshWi
     Configure("allow", "dead");
     portal->Ask();
     ASSERT_EQ(Answer(*portal), ScreenAccessState::Failed);
-    const int descriptors = OpenDescriptors();
+    const int descriptors = SettledDescriptors();
 
     const struct {
         const char* what;
@@ -556,7 +567,7 @@ TEST_F(WaylandScreenPortal, EveryFaultOfAStartIsSaidAndAskingAgainStartsAfreshWi
             std::find(events.begin(), events.end(), "close " + made[made.size() - 2]);
         const auto created = std::find(events.begin(), events.end(), "create " + made.back());
         EXPECT_LT(closedBefore, created) << "the session before was not closed first";
-        EXPECT_TRUE(WaitFor([&] { return OpenDescriptors() == descriptors; }, 2s))
+        EXPECT_TRUE(WaitFor([&] { return OpenDescriptors() <= descriptors; }, 2s))
             << "a descriptor was left open: " << OpenDescriptors() << " open, " << descriptors
             << " before";
     }
@@ -577,7 +588,8 @@ TEST_F(WaylandScreenPortal, AStreamThatShowsNothingFailsAndTheOldSessionsLateEnd
     ASSERT_EQ(Answer(*portal), ScreenAccessState::Failed);
     const std::string failed = Sessions().back();
     const std::size_t before = Sessions().size();
-    const int descriptors = OpenDescriptors();
+    ASSERT_TRUE(WaitFor([&] { return Happened("close " + failed); }, 2s));
+    const int descriptors = SettledDescriptors();
 
     // Asked again, the stream connects to a node that is not there and waits for its frames:
     // the screen is not given yet.
@@ -612,7 +624,7 @@ TEST_F(WaylandScreenPortal, AStreamThatShowsNothingFailsAndTheOldSessionsLateEnd
     Fake("CloseSession", g_variant_new("(o)", ended.c_str()));
     EXPECT_EQ(Answer(*portal), ScreenAccessState::Revoked);
     EXPECT_TRUE(log.Has(LogLevel::Warning, "the desktop ended the screen sharing"));
-    EXPECT_TRUE(WaitFor([&] { return OpenDescriptors() == descriptors; }, 2s))
+    EXPECT_TRUE(WaitFor([&] { return OpenDescriptors() <= descriptors; }, 2s))
         << "a descriptor was left open: " << OpenDescriptors() << " open, " << descriptors
         << " before";
 }
@@ -649,6 +661,8 @@ TEST_F(WaylandScreenPortal,
         },
         10s))
         << "no frame came";
+    // Good frames sent while waiting may still be on their way.
+    std::this_thread::sleep_for(300ms);
     EXPECT_EQ(portal->FrameSize(), (Size{128, 80}));
     EXPECT_EQ(portal->ScalePercent(), 200);
     StreamCapture capture(*portal);
