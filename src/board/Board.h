@@ -137,7 +137,7 @@ public:
     // zoom's keys. Any thread.
     bool LookSoon() const { return screen.ZoomBusy(); }
     // How soon that is.
-    static constexpr int kSoonMs = 100;
+    static constexpr int kSoonMs = 50;
 
     // State under the lock.
     bool specialShown = false;

@@ -480,6 +480,11 @@ void GameScreen::FeedZoom(const ZoomLook& look) {
     const ZoomPhase before = zoom_.Phase();
     const ZoomKeys keys = zoom_.Look(look);
     const std::vector<ZoomStep>& steps = zoom_.Steps();
+    if (keys == ZoomKeys::Reset &&
+        (before == ZoomPhase::Idle || before == ZoomPhase::WaitingForKeys)) {
+        LogInfo("zoom started in window ", window, ": the game is drawn at ", look.scalePercent,
+                " %");
+    }
     if (zoomStepsLogged_ > steps.size()) {
         zoomStepsLogged_ = 0;
     }
@@ -536,7 +541,19 @@ bool GameScreen::LookWhileZooming() {
     ZoomLook look{clock_.TickMs(), false, 0, GameAreaDigest(), ZoomHasKeys()};
     // The scale is measured only where the zoom decides by it: once the page has settled.
     if (zoom_.Phase() != ZoomPhase::Settling || zoom_.SettlesWith(look.timeMs, look.digest)) {
-        const auto match = MeasureScale(whole, zoom_.Phase() == ZoomPhase::Settling);
+        const bool thorough = zoom_.Phase() == ZoomPhase::Settling;
+        // A page zoomed out draws everything nearer the top-left corner of its window, about
+        // which the zoom turns: the game is looked for there first, a fraction of the window.
+        std::optional<ScaledMatch> match;
+        if (scaledAt_) {
+            const int reach = static_cast<int>(anchor_.Width() * scaledBy_) + 24;
+            match = MeasureScale({0, 0, std::min(whole.x1, scaledAt_->x + reach),
+                                  std::min(whole.y1, scaledAt_->y + reach)},
+                                 thorough);
+        }
+        if (!match) {
+            match = MeasureScale(whole, thorough);
+        }
         look.scalePercent = match ? match->scalePercent : 0;
     } else {
         look.scalePercent = drawScale != 100 ? drawScale : 0;

@@ -62,7 +62,7 @@ public:
     static constexpr std::uint64_t kNoChangeMs = 2500;
     // After Control+0 a page already at 100 % shows nothing new either: when it still shows
     // the game at the scale that started the loop this long after, it was at 100 %.
-    static constexpr std::uint64_t kResetQuietMs = 500;
+    static constexpr std::uint64_t kResetQuietMs = 300;
     // Control+minus presses after which a page still drawn above 100 % is given up.
     static constexpr int kMaxSteps = 10;
     // Loops per window, so that a browser that fights back is not fought for ever.
