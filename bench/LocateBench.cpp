@@ -91,12 +91,15 @@ public:
         const int right = std::min(rect.right, screen_.Width());
         for (int y = 0; y < rect.Height(); ++y) {
             std::uint32_t* row = target.Row(y);
-            std::fill(row, row + rect.Width(), 0U);
             const int sy = rect.top + y;
-            if (sy >= 0 && sy < screen_.Height() && right > left) {
-                std::copy(screen_.Row(sy) + left, screen_.Row(sy) + right,
-                          row + (left - rect.left));
+            if (sy < 0 || sy >= screen_.Height() || right <= left) {
+                std::fill(row, row + rect.Width(), 0U);
+                continue;
             }
+            // Each pixel written once, as a capture does: what lies off the screen reads black.
+            std::fill(row, row + (left - rect.left), 0U);
+            std::copy(screen_.Row(sy) + left, screen_.Row(sy) + right, row + (left - rect.left));
+            std::fill(row + (right - rect.left), row + rect.Width(), 0U);
         }
         return true;
     }
