@@ -154,6 +154,14 @@ int CKessalyApp::Run(int argc, char** argv) {
     char* qtArgv[] = {argv[0], nullptr};
     QApplication application(qtArgc, qtArgv);
     QApplication::setApplicationName("Tabrovo");
+    if (wayland) {
+        // Wayland tells no program which other window has the keyboard, but tells it when one
+        // of its own has it: then the zoom's keys would reach the program, not the game.
+        QObject::connect(&application, &QGuiApplication::applicationStateChanged,
+                         [desktop = wayland.get()](Qt::ApplicationState state) {
+                             desktop->SetProgramFocused(state == Qt::ApplicationActive);
+                         });
+    }
     SystemClock clock;
     const EmbeddedBitmapResources resources(ProgramBitmaps());
     QtSoundPlayer sound;

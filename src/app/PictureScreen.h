@@ -78,6 +78,7 @@ private:
         }
         WindowHandle ForegroundWindow() const override { return windows_.ForegroundWindow(); }
         void BringToTop(WindowHandle) override {}
+        bool CanBringToTop() const override { return false; }
         WindowHandle DesktopWindow() const override { return windows_.DesktopWindow(); }
         int DesktopScalePercent() const override { return windows_.DesktopScalePercent(); }
 

@@ -252,7 +252,11 @@ void Board::OfferKeysToTheGame(const ZoomSituation& zoom) {
     keysOffered_ = true;
     LogInfo("pointer rested on the game in window ", screen.window,
             " so that it gets the keyboard for the zoom");
-    mouse.MoveMouseAbsolute(outer->left + at->x, outer->top + at->y);
+    // On the rail below the anchor: a desktop that draws the pointer into the pictures of its
+    // screen would hide the anchor under it, and the rail holds nothing else that is read.
+    const int below =
+        static_cast<int>(3 * screen.AnchorBitmap().Height() * screen.drawScale / 100.0);
+    mouse.MoveMouseAbsolute(outer->left + at->x, outer->top + at->y + below);
 }
 
 void Board::SetFindingsRecording(FindingsRecording recording) {

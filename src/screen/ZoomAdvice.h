@@ -29,6 +29,11 @@ inline constexpr int kDesktopScales[] = {100, 125, 150, 175, 200, 225, 250, 300}
 // level does.
 std::optional<int> UndoingZoom(int scalePercent);
 
+// How many Control+minus steps from 100 % the known ladders take to the level that undoes a
+// scale, the most of either family's; nothing where neither has one. A prediction only: the
+// zoom looks at every step.
+std::optional<int> PredictedStepsOut(int scalePercent);
+
 // The desktop scales, other than `except`, that a zoom level of either family undoes: what
 // a user can set the desktop to when this one cannot be undone.
 std::vector<int> UndoableDesktopScales(int except);

@@ -1,5 +1,7 @@
 #include "screen/ZoomLoop.h"
 
+#include "screen/ZoomAdvice.h"
+
 #include <cstdlib>
 
 namespace tabrovo {
@@ -144,12 +146,27 @@ ZoomKeys ZoomLoop::Settled(const ZoomLook& look) {
         return GiveUp(ZoomFailure::NoChange);
     }
     if (look.scalePercent == 0) {
-        return GiveUp(ZoomFailure::Overshoot);
+        // A step between two scales the search knows may draw the game at none: a compositor
+        // that scales the browser's picture again (sway at 150 % draws a picture made at 200 %
+        // smaller) blurs the steps between. Where a known ladder predicts a level that undoes
+        // the browser's scale, the steps go on up to it, each still looked at.
+        if (OutStepsSinceReset() >= PredictedStepsOut(deviceScale_).value_or(0)) {
+            return GiveUp(ZoomFailure::Overshoot);
+        }
     }
-    if (static_cast<int>(steps_.size()) > kMaxSteps) {
+    if (OutStepsSinceReset() >= kMaxSteps) {
         return GiveUp(ZoomFailure::TooManySteps);
     }
     return Next(look);
+}
+
+int ZoomLoop::OutStepsSinceReset() const {
+    int count = 0;
+    for (auto step = steps_.rbegin(); step != steps_.rend() && step->keys == ZoomKeys::Out;
+         ++step) {
+        ++count;
+    }
+    return count;
 }
 
 ZoomKeys ZoomLoop::Next(const ZoomLook& look) {

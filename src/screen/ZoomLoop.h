@@ -93,6 +93,7 @@ private:
     ZoomKeys GiveUp(ZoomFailure failure);
     // The next Control+minus, when the window still has the keys.
     ZoomKeys Next(const ZoomLook& look);
+    int OutStepsSinceReset() const;
 
     ZoomPhase phase_ = ZoomPhase::Idle;
     ZoomFailure failure_ = ZoomFailure::None;

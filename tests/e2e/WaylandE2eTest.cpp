@@ -59,7 +59,7 @@ protected:
         // A failure's story is in the program's log, which goes with the folder.
         if (HasFailure() && !folder_.empty()) {
             const auto messages = LogMessages();
-            const std::size_t from = messages.size() > 40 ? messages.size() - 40 : 0;
+            const std::size_t from = messages.size() > 200 ? messages.size() - 200 : 0;
             for (std::size_t i = from; i < messages.size(); ++i) {
                 std::cerr << "program log: " << messages[i] << '\n';
             }
@@ -71,8 +71,9 @@ protected:
     }
 
     void StartDesktop(const std::string& script, const std::string& lastLine,
-                      const std::string& settings = "[OPTIONS]\nAlwaysHint=1\n") {
-        session_ = std::make_unique<WaylandSession>(script, lastLine);
+                      const std::string& settings = "[OPTIONS]\nAlwaysHint=1\n",
+                      const std::vector<std::string>& arguments = {}) {
+        session_ = std::make_unique<WaylandSession>(script, lastLine, arguments);
         ASSERT_TRUE(session_->IsReady()) << "no headless desktop from " << script;
         // The program's folder, settings and log belong to the user it runs as.
         folder_ = fs::temp_directory_path() / ("tabrovo-wayland-" + std::to_string(getpid()));
@@ -124,11 +125,14 @@ protected:
         return status == 0;
     }
     // The page in Chromium; `size` holds the page with the frame the desktop draws.
-    void OpenTable(const std::string& query, const std::string& size) {
+    // `scale` is the device scale the browser draws at ("desktop": the output's own).
+    void OpenTable(const std::string& query, const std::string& size,
+                   const std::string& scale = "1") {
         const std::size_t layouts = server_.Events("layout").size();
         browser_ = std::make_unique<ChildProcess>(
             std::vector<std::string>{ProjectRoot() + "/practice-table/open", "--wayland", "--url",
-                                     server_.Url(), "--query", query, "--size", size},
+                                     server_.Url(), "--query", query, "--size", size, "--scale",
+                                     scale},
             session_->Environment());
         ASSERT_TRUE(WaitFor([&] { return server_.Events("layout").size() > layouts; }, 40s, 200ms));
     }
@@ -327,6 +331,37 @@ protected:
             },
             10s, 100ms));
         EXPECT_TRUE(Quiet(2500ms)) << "presses after Stop";
+        ExpectOnlyCorrectPlays();
+    }
+    bool LoggedStart(const std::string& start) const {
+        const auto messages = LogMessages();
+        return std::any_of(messages.begin(), messages.end(),
+                           [&](const std::string& m) { return m.rfind(start, 0) == 0; });
+    }
+    // Autoplay on a game drawn at another scale, whose window does not have the keyboard (the
+    // program, started after it, took it): the zoom waits for it and says so, auto-play hands
+    // the game the keyboard, the zoom is found by looking, its steps in the log, and two whole
+    // games are played; a press on Stop ends it.
+    void ZoomThenTwoGames(const std::function<bool(const std::string&)>& press) {
+        ASSERT_TRUE(WaitFor([&] { return LoggedStart("game drawn at "); }, 30s, 200ms))
+            << "the game was not seen drawn at another scale";
+        ASSERT_TRUE(
+            WaitFor([&] { return Logged("status: Zoom: bring game to front"); }, 10s, 100ms));
+        ASSERT_TRUE(press("Start"));
+        ASSERT_TRUE(WaitFor([&] { return Logged("auto-play started"); }, 20s, 100ms));
+        const bool played =
+            WaitFor([&] { return Count("press", "endpanel-continue") >= 2; }, 400s, 500ms);
+        ASSERT_TRUE(press("Stop"));
+        ASSERT_TRUE(played) << "fewer than two games";
+        EXPECT_TRUE(Quiet(2500ms)) << "presses after Stop";
+        ExpectOnlyCorrectPlays();
+        EXPECT_TRUE(LoggedStart("zoom step 2 in window")) << "no zoom steps in the log";
+        EXPECT_TRUE(Logged("zoom of window 1 set to 50 % for a scale of 200 %") ||
+                    Logged("zoom of window 1 set to 67 % for a scale of 150 %"));
+        // Where the keyboard follows the pointer, auto-play handed it to the game so.
+        EXPECT_TRUE(LoggedStart("pointer rested on the game"));
+    }
+    void ExpectOnlyCorrectPlays() {
         const PlayJudgement judgement = JudgePlays(server_.Events());
         EXPECT_EQ(judgement.pressesOutside, 0);
         EXPECT_TRUE(judgement.wrong.empty()) << judgement.wrong.front();
@@ -429,6 +464,42 @@ TEST_F(WaylandE2e, OnSwayTheVirtualPointerPlaysAHintAndTwoGames) {
                         20s, 100ms));
     size_ = "760,520";
     PlayHintThenTwoGames([&](const std::string& label) { return PressOnSway(label); }, [] {});
+}
+
+// sway with the keyboard following the pointer, as sway's own default has it. At output scale 2
+// Chromium draws the page at 2 and the zoom undoes it: two games are played.
+TEST_F(WaylandE2e, OnSwayAtScale200TheZoomIsFoundByLookingAndTwoGamesArePlayed) {
+    StartDesktop("sway-session", "SWAY_PID", kPlaySettings,
+                 {"--size", "2560x1600", "--scale", "2", "--focus-follows-mouse"});
+    size_ = "760,520";
+    OpenTable("seed=26&rounds=2&speed=0", size_, "desktop");
+    StartProgram();
+    ASSERT_TRUE(WaitFor([&] { return Logged("the screen is read through the wlr-screencopy"); },
+                        20s, 100ms));
+    ZoomThenTwoGames([&](const std::string& label) { return PressOnSway(label); });
+}
+
+// At 1.5 Debian's sway (1.7, before the fractional-scale protocol) has clients draw at 2 and
+// scales their pictures by three quarters, which softens edges: the zoom still finds the level
+// that draws the game 1:1 (67 %, through steps the search cannot measure) and the game is
+// found, but its table's pictures no longer match pixel for pixel, and it is not played.
+TEST_F(WaylandE2e, OnSwayAtScale150TheZoomIsFoundThroughStepsItCannotMeasure) {
+    StartDesktop("sway-session", "SWAY_PID", kPlaySettings,
+                 {"--size", "1920x1200", "--scale", "1.5", "--focus-follows-mouse"});
+    size_ = "760,520";
+    OpenTable("seed=26&rounds=2&speed=0", size_, "desktop");
+    StartProgram();
+    ASSERT_TRUE(WaitFor([&] { return LoggedStart("game drawn at 150 %"); }, 30s, 200ms));
+    ASSERT_TRUE(WaitFor([&] { return Logged("status: Zoom: bring game to front"); }, 10s, 100ms));
+    ASSERT_TRUE(PressOnSway("Start"));
+    EXPECT_TRUE(WaitFor([&] { return LoggedStart("game found in window 1"); }, 30s, 200ms));
+    ASSERT_TRUE(PressOnSway("Stop"));
+    EXPECT_TRUE(Logged("zoom of window 1 set to 67 % for a scale of 150 %"));
+    EXPECT_TRUE(LoggedStart("pointer rested on the game"));
+    EXPECT_TRUE(LoggedStart("zoom step 4 in window 1: Control+minus, then the game is drawn at "
+                            "no scale the program knows"));
+    // Nothing was pressed but what the program read for sure.
+    EXPECT_EQ(JudgePlays(server_.Events()).pressesOutside, 0);
 }
 
 TEST_F(WaylandE2e, OnGnomeTheRemoteDesktopPortalPlaysAHintAndTwoGames) {

@@ -18,14 +18,18 @@ namespace tabrovo::e2e {
 class WaylandSession {
 public:
     // `script` is tests/wayland/<script>; `lastLine` the name its last line sets.
-    WaylandSession(const std::string& script, const std::string& lastLine) {
+    // `arguments` go to the script.
+    WaylandSession(const std::string& script, const std::string& lastLine,
+                   const std::vector<std::string>& arguments = {}) {
         folder_ = std::filesystem::temp_directory_path() /
                   ("tabrovo-" + script + "-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder_);
         const std::filesystem::path env = folder_ / "session.env";
-        process_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"bash", "-c", "exec \"$0\" > \"$1\"",
-                                     ProjectRoot() + "/tests/wayland/" + script, env.string()});
+        std::vector<std::string> command{"bash", "-c",
+                                         "out=$1; shift; exec \"$0\" \"$@\" > \"$out\"",
+                                         ProjectRoot() + "/tests/wayland/" + script, env.string()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        process_ = std::make_unique<ChildProcess>(command);
         WaitFor(
             [&] {
                 std::ifstream in(env);

@@ -164,13 +164,14 @@ TEST_F(BoardTest, WhereNoWindowMayBeRaisedAutoPlayRestsThePointerOnTheGameOnceFo
             EXPECT_TRUE(moves.empty());
             continue;
         }
-        // Once, onto the anchor as drawn at 200 %.
+        // Once, onto the rail below the anchor as drawn at 200 %, never onto the anchor (a
+        // pointer drawn into the screen's pictures would hide it).
         ASSERT_EQ(moves.size(), 1U);
         const auto& origin = scene_.truth["origin"];
         const Point anchor =
             game_.PageToScreen({origin[0].get<int>() * 2, origin[1].get<int>() * 2});
         EXPECT_LE(std::abs(moves[0].point.x - anchor.x), 2);
-        EXPECT_LE(std::abs(moves[0].point.y - anchor.y), 2);
+        EXPECT_NEAR(moves[0].point.y - anchor.y, 3 * 13 * 2, 2);
     }
 }
 

@@ -46,6 +46,7 @@ public:
     // Wayland lets no client raise another's window. The program's own clicks on the game give
     // the browser the focus on the common desktops, and the game must stay uncovered anyway.
     void BringToTop(WindowHandle) override {}
+    bool CanBringToTop() const override { return false; }
     // No window stands for the desktop itself: the screen is the place to search.
     WindowHandle DesktopWindow() const override { return kNoWindow; }
     // The compositor's scale of the screen's output, as the source has it.

@@ -295,18 +295,24 @@ protected:
     // The betting scene in a browser window in front, drawn at a device scale times the
     // browser's zoom level (100 % unless given), as the practice table draws it: a scale within
     // half a percent of a quarter step is that step.
+    // With `blurredBetween`, the page shows at no scale the search knows between 1:1 and the
+    // device scale, as a compositor that scales the browser's pictures again blurs them.
     WindowHandle ShowZoomable(double deviceScale, std::vector<double> levels,
                               BrowserFamily family = BrowserFamily::Chromium,
-                              double startLevel = 100) {
+                              double startLevel = 100, bool blurredBetween = false) {
         const Bitmap page = LoadFixture("betting").page;
         FakeDesktop::Window window;
         window.className = family == BrowserFamily::None ? "SomeBrowser" : "Chromium";
         window.browser = family;
         window.title = "Lumora - Kessaly";
         FakeDesktop::PageZoom zoom;
-        zoom.draw = [page](double scale) {
+        zoom.draw = [page, deviceScale, blurredBetween](double scale) {
             const double step = std::round(scale * 4) / 4;
             const double drawn = std::abs(scale - step) < 0.005 * step ? step : scale;
+            if (blurredBetween && drawn > 1.0 && drawn < deviceScale) {
+                return Framed(Bitmap(page.Width(), page.Height(),
+                                     0x204000 + static_cast<ColorRef>(drawn * 40)));
+            }
             return Framed(drawn == 1.0 ? page : EnlargedPage(page, drawn));
         };
         zoom.deviceScale = deviceScale;
@@ -344,6 +350,7 @@ TEST_F(ScaledGameTest, TheZoomIsFoundByLookingWhateverTheBrowserAndItsLadder) {
         double startLevel;
         std::string keys;
         int zoomSet;
+        bool blurredBetween = false;
     } cases[] = {
         {"Chromium at 200 %", 2.0, kChromiumLevels, Chromium, 100, "0-----", 50},
         {"Chromium at 150 %", 1.5, kChromiumLevels, Chromium, 100, "0----", 67},
@@ -368,10 +375,14 @@ TEST_F(ScaledGameTest, TheZoomIsFoundByLookingWhateverTheBrowserAndItsLadder) {
          200, "0", 100},
         {"a page zoomed to 150 % on a desktop at 200 %", 2.0, kChromiumLevels, Chromium, 150,
          "0-----", 50},
+        // The steps between show at no scale the search knows; a known ladder predicts the
+        // level that undoes 150 %, so the steps go on up to it.
+        {"a compositor that scales the browser's pictures again, at 150 %", 1.5, kChromiumLevels,
+         Chromium, 100, "0----", 67, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ShowZoomable(c.deviceScale, c.levels, c.family, c.startLevel);
+        ShowZoomable(c.deviceScale, c.levels, c.family, c.startLevel, c.blurredBetween);
         ASSERT_TRUE(ReadFor(60)) << "keys sent: " << ZoomKeysSent(desktop_);
         EXPECT_EQ(ZoomKeysSent(desktop_), c.keys);
         EXPECT_EQ(screen_.GetOrigin(), OriginIn("betting"));
