@@ -577,9 +577,8 @@ std::optional<ScaledMatch> GameScreen::MeasureScale(const CornerRect& region, bo
     }
     // The zoom's looks measure the scale closely; the rotation's cheap scales are common ones
     // already, which the match's own sampling names well enough.
-    const ScaleRange range = thorough
-                                 ? MeasuredScales(picture, anchor_, *match, kAnchorTolerance)
-                                 : ScaleRange{match->scale * 0.92, match->scale * 1.08};
+    const ScaleRange range = thorough ? MeasuredScales(picture, anchor_, *match, kAnchorTolerance)
+                                      : ScaleRange{match->scale * 0.92, match->scale * 1.08};
     match->scalePercent = NamedScale(range, windows_.DesktopScalePercent());
     match->scale = range.Middle();
     match->centre.x += region.x0;
