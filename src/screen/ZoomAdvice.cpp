@@ -45,8 +45,8 @@ std::optional<int> UndoingZoom(int scalePercent) {
 
 std::optional<int> PredictedStepsOut(int scalePercent) {
     std::optional<int> most;
-    for (const auto& ladder : {std::span<const double>(kChromiumZoomsOut),
-                               std::span<const double>(kFirefoxZoomsOut)}) {
+    for (const auto& ladder :
+         {std::span<const double>(kChromiumZoomsOut), std::span<const double>(kFirefoxZoomsOut)}) {
         for (std::size_t step = 0; step < ladder.size(); ++step) {
             if (std::abs(scalePercent * ladder[step] / 100 - 100) <= 100 * kOneToOneSlack) {
                 most = std::max(most.value_or(0), static_cast<int>(step) + 1);
