@@ -33,6 +33,9 @@ public:
     // Whether the desktop lets the program press anything at all; a desktop that only shows
     // its screen leaves the program to read and advise.
     virtual bool CanSendInput() const { return true; }
+    // Whether presses reach the desktop now: one that gives its pointer and keyboard only when
+    // asked drops them until then.
+    virtual bool InputGiven() const { return CanSendInput(); }
     // Whether the user's pointer and buttons can be read (IsButtonHeld, PointerPosition): not
     // on a desktop that keeps them from its clients.
     virtual bool SeesUserButtons() const { return true; }

@@ -372,7 +372,8 @@ ZoomSituation GameScreen::ZoomState() const {
             zoom_.Failure(),
             zoom_.DeviceScale(),
             input_.CanSendInput(),
-            window != kNoWindow && ZoomHasKeys()};
+            window != kNoWindow && ZoomHasKeys(),
+            input_.InputGiven()};
 }
 
 bool GameScreen::FindBar(const CornerRect& region, Point& at) {
@@ -460,7 +461,7 @@ void GameScreen::DefaceGame(Bitmap& picture) const {
 }
 
 bool GameScreen::ZoomHasKeys() const {
-    return input_.CanSendInput() && windows_.ForegroundWindow() == window;
+    return input_.InputGiven() && windows_.ForegroundWindow() == window;
 }
 
 // Control+0 sets the browser's zoom back to 100 %, at which the game's pixels are the

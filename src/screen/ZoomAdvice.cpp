@@ -150,6 +150,9 @@ std::string ZoomStatus(const ZoomSituation& s) {
     if (s.phase == ZoomPhase::GaveUp || !s.canPress) {
         return "Game drawn at " + Percent(s.drawScale);
     }
+    if (!s.inputGiven) {
+        return "Zoom: press Autoplay";
+    }
     if (!s.hasKeys) {
         return "Zoom: bring game to front";
     }
@@ -196,6 +199,11 @@ std::string ZoomCause(const ZoomSituation& s) {
                ".";
     case ZoomPhase::Idle:
     case ZoomPhase::WaitingForKeys:
+        if (!s.inputGiven) {
+            return text + Prediction(s) +
+                   " The program sets the browser's zoom once the desktop lets it use the "
+                   "keyboard, which it asks for when you first press Autoplay or Play Hint.";
+        }
         if (!s.hasKeys) {
             return text + Prediction(s) +
                    " The program sets the browser's zoom (Control+0, then Control+minus one "
@@ -225,6 +233,9 @@ std::vector<std::string> ZoomDisplayLines(const ZoomSituation& s) {
                           ScaleList(UndoableDesktopScales(BrowserScale(s))) +
                           ", or start the browser at 100 % (Chromium: "
                           "--force-device-scale-factor=1).";
+    } else if (!s.inputGiven) {
+        text += "Tabrovo sets the browser's zoom once the desktop lets it use the keyboard: "
+                "press Autoplay, and allow it.";
     } else if (!s.hasKeys) {
         text += "Tabrovo sets the browser's zoom once the game's window is in front: bring it "
                 "to the front, or press Autoplay.";

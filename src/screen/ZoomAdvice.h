@@ -57,6 +57,9 @@ struct ZoomSituation {
     // Whether the program may press at all, and whether its keys reach the game's window now.
     bool canPress = true;
     bool hasKeys = false;
+    // Whether the desktop has given its pointer and keyboard (one may give them only when
+    // asked, which the program does when the user first presses Autoplay or Play Hint).
+    bool inputGiven = true;
 };
 
 // The status line's words, or empty where the scale leaves nothing to say.

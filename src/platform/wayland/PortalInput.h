@@ -18,6 +18,9 @@ public:
     // Key symbols rather than codes, so that the desktop finds the keys on the user's layout.
     void KeyEvent(Key key, Press press) override;
     bool CanSendInput() const override { return portal_.ControlOffered(); }
+    bool InputGiven() const override {
+        return portal_.ControlOffered() && portal_.ControlState() == ScreenAccessState::Granted;
+    }
 
     static int KeySymbol(Key key);
 
