@@ -502,6 +502,31 @@ TEST_F(WaylandE2e, OnSwayAtScale150TheZoomIsFoundThroughStepsItCannotMeasure) {
     EXPECT_EQ(JudgePlays(server_.Events()).pressesOutside, 0);
 }
 
+// GNOME at 200 %, the virtual monitor scaled as the display settings scale it; the browser draws
+// the page at the monitor's scale. The browser, opened last, has the keyboard; the zoom waits
+// for the desktop's keyboard, which the program asks for when Autoplay is pressed.
+TEST_F(WaylandE2e, OnGnomeAt200PercentTheZoomIsFoundByLookingAndTwoGamesArePlayed) {
+    StartDesktop("gnome-session", "SESSION_USER", kPlaySettings,
+                 {"--size", "2560x1600", "--scale", "2"});
+    StartProgram();
+    ASSERT_TRUE(AnswerDialog(true)) << "no screen-share dialog to answer";
+    ASSERT_TRUE(WaitFor([&] { return Logged("PipeWire: first frame of the screen"); }, 20s, 100ms));
+    OpenTable("seed=27&rounds=2&speed=0", "780,565", "desktop");
+    ASSERT_TRUE(WaitFor([&] { return LoggedStart("game drawn at 200 %"); }, 30s, 200ms));
+    ASSERT_TRUE(WaitFor([&] { return Logged("status: Zoom: press Autoplay"); }, 10s, 100ms));
+    ASSERT_TRUE(PressOnGnome("Start"));
+    ASSERT_TRUE(AnswerDialog(true)) << "no remote-control dialog";
+    ASSERT_TRUE(WaitFor([&] { return Logged("auto-play started"); }, 20s, 100ms));
+    const bool played =
+        WaitFor([&] { return Count("press", "endpanel-continue") >= 2; }, 400s, 500ms);
+    ASSERT_TRUE(PressOnGnome("Stop"));
+    ASSERT_TRUE(played) << "fewer than two games";
+    EXPECT_TRUE(Quiet(2500ms)) << "presses after Stop";
+    ExpectOnlyCorrectPlays();
+    EXPECT_TRUE(LoggedStart("zoom step 2 in window")) << "no zoom steps in the log";
+    EXPECT_TRUE(Logged("zoom of window 1 set to 50 % for a scale of 200 %"));
+}
+
 TEST_F(WaylandE2e, OnGnomeTheRemoteDesktopPortalPlaysAHintAndTwoGames) {
     StartDesktop("gnome-session", "SESSION_USER", kPlaySettings);
     StartProgram();
