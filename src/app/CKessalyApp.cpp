@@ -116,6 +116,8 @@ int CKessalyApp::Run(int argc, char** argv) {
         WaylandDesktop::Options options;
         options.restoreToken = CConfig(iniPath).GetString(kScreenSection, kRestoreTokenKey, "");
         // A token serves one start: the new one is kept at once, from the portal's thread.
+        // CConfig's writers take turns under the settings file's lock, so this write and the
+        // options the window saves on the UI thread never undo each other's keys.
         options.keepToken = [iniPath](const std::string& token) {
             CConfig(iniPath).WriteString(kScreenSection, kRestoreTokenKey, token);
         };

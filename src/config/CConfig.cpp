@@ -12,7 +12,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tabrovo {
@@ -45,6 +49,27 @@ std::vector<std::string> ReadLines(const std::string& path) {
         lines.push_back(line);
     }
     return lines;
+}
+
+// The lines of the file a write starts from. False when the file is there but cannot be
+// read: a new file made from nothing would lose every key of the old one.
+bool ReadLinesToRewrite(const std::string& path, std::vector<std::string>& lines) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open()) {
+        const int openError = errno;
+        std::error_code missing;
+        if (std::filesystem::exists(path, missing) || missing) {
+            LogError("settings not written to ", path,
+                     ": it cannot be read: ", std::strerror(openError));
+            return false;
+        }
+        return true;
+    }
+    std::string line;
+    while (std::getline(file, line)) {
+        lines.push_back(line);
+    }
+    return true;
 }
 
 // The section name of a header line "[name]", or nothing.
@@ -104,6 +129,76 @@ std::size_t FindKey(const std::vector<std::string>& lines, const SectionSpan& sp
     return lines.size();
 }
 
+// The right to rewrite one settings file, held from the read that a change starts from to
+// the rename that publishes it, so that two writers never start from the same old text, where
+// the one to finish last would undo the other's key. Two Tabrovo processes may share one settings
+// file (two sessions of one user, a portable copy started twice): the lock makes that safe, because
+// every writer, in this process or another, waits for it.
+//
+// The lock is flock() on a file beside the settings, "<path>.lock", which stays there: a lock
+// file removed after use would let a late writer lock a file that a newer one replaced. Within
+// one process a mutex per lock file (found by device and inode, so two spellings of one path
+// share it) serialises the threads as well, because where flock() is carried out by POSIX
+// record locks (NFS) two descriptors of one process do not exclude each other.
+class SettingsLock {
+public:
+    explicit SettingsLock(const std::string& path) : lockPath_(path + ".lock") {
+        descriptor_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        // A lock file another user made (the program once run with sudo in its own folder)
+        // opens for reading only, which is enough for flock().
+        if (descriptor_ < 0 && errno == EACCES) {
+            descriptor_ = ::open(lockPath_.c_str(), O_RDONLY | O_CLOEXEC);
+        }
+        if (descriptor_ < 0) {
+            LogError("settings not written to ", path, ": cannot open its lock ", lockPath_, ": ",
+                     std::strerror(errno));
+            return;
+        }
+        struct stat status {};
+        if (::fstat(descriptor_, &status) != 0) {
+            LogError("settings not written to ", path, ": cannot inspect its lock ", lockPath_,
+                     ": ", std::strerror(errno));
+            return;
+        }
+        threadLock_ = std::unique_lock(ThreadMutex(status.st_dev, status.st_ino));
+        int result = 0;
+        do {
+            result = ::flock(descriptor_, LOCK_EX);
+        } while (result != 0 && errno == EINTR);
+        // A file system without locks (ENOLCK, EOPNOTSUPP) would otherwise keep every setting
+        // from being saved; the write goes on under the threads' lock alone, and only another
+        // process writing the same file at the same moment could then undo a key.
+        if (result != 0) {
+            LogWarning("settings file ", path, " written without its lock ", lockPath_, ": ",
+                       std::strerror(errno), "; another Tabrovo sharing it may undo this change");
+        }
+        held_ = true;
+    }
+    ~SettingsLock() {
+        // Closing the descriptor releases the flock() before the threads' mutex goes.
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+    }
+    SettingsLock(const SettingsLock&) = delete;
+    SettingsLock& operator=(const SettingsLock&) = delete;
+
+    bool Held() const { return held_; }
+
+private:
+    static std::mutex& ThreadMutex(dev_t device, ino_t inode) {
+        static std::mutex tableMutex;
+        static std::map<std::pair<dev_t, ino_t>, std::mutex> mutexes;
+        const std::lock_guard guard(tableMutex);
+        return mutexes[{device, inode}];
+    }
+
+    std::string lockPath_;
+    int descriptor_ = -1;
+    bool held_ = false;
+    std::unique_lock<std::mutex> threadLock_;
+};
+
 } // namespace
 
 CConfig::CConfig() : path_(IniPath()) {}
@@ -162,7 +257,16 @@ bool CConfig::WriteString(const std::string& section, const std::string& key,
 
 bool CConfig::WriteStrings(const std::string& section,
                            const std::vector<std::pair<std::string, std::string>>& entries) {
-    std::vector<std::string> lines = ReadLines(path_);
+    // The file is read again under the lock, so the change applies to what the last writer
+    // left, whoever it was.
+    const SettingsLock lock(path_);
+    if (!lock.Held()) {
+        return false;
+    }
+    std::vector<std::string> lines;
+    if (!ReadLinesToRewrite(path_, lines)) {
+        return false;
+    }
     for (const auto& [key, value] : entries) {
         const std::string entry = Trim(key) + "=" + value;
         SectionSpan span = FindSection(lines, section);
@@ -196,6 +300,8 @@ bool CConfig::WriteStrings(const std::string& section,
         text += line;
         text += '\n';
     }
+    // The lock makes this process the only writer of the file now and other processes have
+    // other ids, so the name is this write's own.
     const std::string temporary = path_ + ".new-" + std::to_string(getpid());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {

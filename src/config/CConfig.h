@@ -10,7 +10,9 @@ namespace tabrovo {
 // Nothing is cached: every read sees the file as it is now and every write is on disk when
 // the call returns, so short-lived objects per batch of calls are the way to use it.
 // Sections and keys match without regard to case; a missing file, section or key reads as
-// the caller's default.
+// the caller's default. Writers of one file, in any thread of any process, take turns under
+// a lock on "<path>.lock" and each applies its change to the file as the last one left it,
+// so that no key is lost and a reader always finds a whole file.
 class CConfig {
 public:
     // The program's own settings file (see IniPath).

@@ -2,10 +2,15 @@
 #include "config/CConfig.h"
 #include "config/ProgramOptions.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <latch>
 #include <random>
+#include <set>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -97,6 +102,112 @@ TEST_F(ConfigTest, FailedWritesLeaveTheOldFileAndTheProgramRunning) {
     CConfig nowhere("/proc/tabrovo-no-such-folder/Kessaly.ini");
     EXPECT_FALSE(nowhere.WriteString("OPTIONS", "PlaySpeed", "3000"));
     EXPECT_EQ(nowhere.GetInt("OPTIONS", "PlaySpeed", 1000), 1000);
+    // The lock that writers take turns under cannot be made.
+    fs::remove(path_ + ".lock");
+    ASSERT_TRUE(fs::create_directory(path_ + ".lock"));
+    EXPECT_FALSE(CConfig(path_).WriteString("OPTIONS", "PlaySpeed", "3000"));
+    EXPECT_EQ(ReadFile(), "[OPTIONS]\nPlaySpeed=1000\n");
+    fs::remove(path_ + ".lock");
+    // A settings "file" that cannot be read (a link to itself) is not replaced by one holding
+    // the new key alone.
+    fs::remove(path_);
+    fs::create_symlink("Kessaly.ini", path_);
+    EXPECT_FALSE(CConfig(path_).WriteString("OPTIONS", "PlaySpeed", "3000"));
+    EXPECT_TRUE(fs::is_symlink(path_));
+}
+
+// Writes 0, 1, ... count - 1 to `key`, reading each value back at once. No other writer
+// touches that key, so a different value read back is a change another writer undid. The
+// number of writes that failed or were undone.
+int WriteEachValueOnce(const std::string& path, const std::string& key, int count) {
+    int faults = 0;
+    for (int value = 0; value < count; ++value) {
+        CConfig config(path);
+        if (!config.WriteString("RACE", key, std::to_string(value)) ||
+            config.GetInt("RACE", key, -1) != value) {
+            ++faults;
+        }
+    }
+    return faults;
+}
+
+// The file lives on a memory file system where there is one: each write waits for fsync(),
+// which a busy disk makes take milliseconds, and these tests are about the turns writers
+// take, not about the disk.
+class ConcurrentWritesTest : public ::testing::Test {
+protected:
+    static constexpr int kWrites = 5000;
+
+    ConcurrentWritesTest()
+        : folder_(
+              (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
+              ("tabrovo-config-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+          path_((folder_ / "Kessaly.ini").string()) {
+        fs::create_directories(folder_);
+    }
+    ~ConcurrentWritesTest() override {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    // Both writers' last values are there, in a whole file, and no new file was left behind.
+    void ExpectBothLastValues() const {
+        const std::string last = std::to_string(kWrites - 1);
+        std::ifstream file(path_, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(file), {}};
+        EXPECT_TRUE(text == "[RACE]\nA=" + last + "\nB=" + last + "\n" ||
+                    text == "[RACE]\nB=" + last + "\nA=" + last + "\n")
+            << text;
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            names.insert(entry.path().filename().string());
+        }
+        EXPECT_EQ(names, (std::set<std::string>{"Kessaly.ini", "Kessaly.ini.lock"}));
+    }
+
+    fs::path folder_;
+    std::string path_;
+};
+
+TEST_F(ConcurrentWritesTest, TwoThreadsLoseNoKey) {
+    std::latch start(2);
+    const auto writer = [&](const std::string& key) {
+        start.arrive_and_wait();
+        return WriteEachValueOnce(path_, key, kWrites);
+    };
+    auto first = std::async(std::launch::async, writer, "A");
+    auto second = std::async(std::launch::async, writer, "B");
+    EXPECT_EQ(first.get(), 0);
+    EXPECT_EQ(second.get(), 0);
+    ExpectBothLastValues();
+}
+
+TEST_F(ConcurrentWritesTest, TwoProcessesSharingTheFileLoseNoKey) {
+    // The children wait for the parent to close the pipe, so that they write side by side.
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (const char* key : {"A", "B"}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0) << std::strerror(errno);
+        if (child == 0) {
+            ::close(gate[1]);
+            char byte = 0;
+            while (::read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            ::_exit(WriteEachValueOnce(path_, key, kWrites) == 0 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    ExpectBothLastValues();
 }
 
 TEST_F(ConfigTest, HostileFilesLoad) {
