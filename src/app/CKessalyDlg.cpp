@@ -323,7 +323,16 @@ void CKessalyDlg::RefreshView() {
 }
 
 void CKessalyDlg::ShowStatus() {
-    if (const auto access = AccessText(); !access.isEmpty()) {
+    const QString access = AccessText();
+    // The desktop's answer stands in the status line in place of the board's status; it goes
+    // into the log as the board's own changes do.
+    if (access != shownAccess_) {
+        shownAccess_ = access;
+        if (!access.isEmpty()) {
+            LogInfo("status: ", access.toStdString());
+        }
+    }
+    if (!access.isEmpty()) {
         SetPanelText(0, access, true);
         return;
     }

@@ -172,6 +172,8 @@ private:
     // A message that holds the status panel for a while instead of the board's status (why
     // auto-play stopped by itself), and when it gives the panel back.
     QString notice_;
+    // The desktop's answer last shown in the status line, so that a change is logged once.
+    QString shownAccess_;
     std::uint64_t noticeUntilMs_ = 0;
     // Whether the desktop has been asked for its screen (where it asks the user).
     bool screenAsked_ = false;

@@ -96,9 +96,13 @@ int RunDiagnoseCommand(const CommandLine& line, const std::string& version,
     const auto deadline = std::chrono::steady_clock::now() + kFirstFrameWait;
     while (wayland->Source().FrameCount() == 0 && std::chrono::steady_clock::now() < deadline) {
         const ScreenAccess* access = wayland->Access();
-        if (access != nullptr && (access->AccessState() == ScreenAccessState::Refused ||
-                                  access->AccessState() == ScreenAccessState::Failed)) {
-            return Fail("the desktop did not share its screen");
+        if (access != nullptr && access->AccessState() == ScreenAccessState::Refused) {
+            return Fail("the desktop's user did not allow the screen to be shared");
+        }
+        // Failed also covers a stream that was shared but never showed a picture.
+        if (access != nullptr && access->AccessState() == ScreenAccessState::Failed) {
+            return Fail("the desktop's screen sharing failed, or showed no picture (the log "
+                        "says which)");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -538,5 +538,60 @@ TEST_F(WaylandE2e, OnGnomeTheRemoteDesktopPortalPlaysAHintAndTwoGames) {
     EXPECT_TRUE(Logged("the desktop gives its pointer and keyboard"));
 }
 
+// KDE Plasma's own compositor and portal: KWin 5.27 headless (--virtual) and
+// xdg-desktop-portal-kde. The portal asks with KDE's dialog, keeps the user's leave in a
+// token and starts a PipeWire stream, but KWin's virtual backend never records a picture into
+// a stream of an output (it emits no Output::outputChange after presenting; only its DRM and
+// nested backends do). So on this desktop the program can only be seen to ask, to keep the
+// leave, to say a refusal, and to say that the shared screen showed nothing, rather than wait.
+TEST_F(WaylandE2e, OnKdeThePortalAsksOnceKeepsTheLeaveAndAStreamWithoutPictureIsSaid) {
+    StartDesktop("kde-session", "SESSION_USER");
+    StartProgram();
+    ASSERT_TRUE(AnswerDialog(true)) << "no screen-share dialog to answer";
+    ASSERT_TRUE(WaitFor([&] { return LoggedStart("the desktop shares its screen: PipeWire node "); },
+                        20s, 100ms));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return LoggedStart("PipeWire: the screen's stream (node ") &&
+                   Logged("status: Screen sharing failed");
+        },
+        30s, 200ms))
+        << "a stream that shows nothing was not said";
+    EXPECT_FALSE(program_->WaitExit(0ms)) << "the program ended when the screen showed nothing";
+
+    // The leave is kept: the next start is not asked again (nobody answers a dialog now) and
+    // gets its stream.
+    program_.reset();
+    std::ifstream ini(folder_ / "Kessaly.ini");
+    const std::string settings{std::istreambuf_iterator<char>(ini), {}};
+    EXPECT_NE(settings.find("RestoreToken="), std::string::npos) << settings;
+    const std::size_t before = LogMessages().size();
+    StartProgram();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const auto messages = LogMessages();
+            return std::any_of(messages.begin() + static_cast<long>(before), messages.end(),
+                               [](const std::string& m) {
+                                   return m.rfind("the desktop shares its screen: PipeWire node ",
+                                                  0) == 0;
+                               });
+        },
+        20s, 200ms))
+        << "the second start did not get the screen without asking";
+    EXPECT_TRUE(Logged("asking the desktop for its screen (with the token of the last start)"));
+}
+
+TEST_F(WaylandE2e, OnKdeARefusalIsSaidAndTheProgramGoesOn) {
+    StartDesktop("kde-session", "SESSION_USER");
+    StartProgram();
+    ASSERT_TRUE(AnswerDialog(false));
+    EXPECT_TRUE(WaitFor(
+        [&] { return LoggedStart("the user did not allow the screen to be shared: "); }, 10s,
+        100ms));
+    EXPECT_TRUE(WaitFor([&] { return Logged("status: Screen sharing refused"); }, 5s, 100ms));
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(program_->WaitExit(0ms)) << "the program ended on a refusal";
+}
+
 } // namespace
 } // namespace tabrovo::e2e
