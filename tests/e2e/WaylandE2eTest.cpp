@@ -548,8 +548,8 @@ TEST_F(WaylandE2e, OnKdeThePortalAsksOnceKeepsTheLeaveAndAStreamWithoutPictureIs
     StartDesktop("kde-session", "SESSION_USER");
     StartProgram();
     ASSERT_TRUE(AnswerDialog(true)) << "no screen-share dialog to answer";
-    ASSERT_TRUE(WaitFor([&] { return LoggedStart("the desktop shares its screen: PipeWire node "); },
-                        20s, 100ms));
+    ASSERT_TRUE(WaitFor(
+        [&] { return LoggedStart("the desktop shares its screen: PipeWire node "); }, 20s, 100ms));
     EXPECT_TRUE(WaitFor(
         [&] {
             return LoggedStart("PipeWire: the screen's stream (node ") &&
@@ -585,9 +585,9 @@ TEST_F(WaylandE2e, OnKdeARefusalIsSaidAndTheProgramGoesOn) {
     StartDesktop("kde-session", "SESSION_USER");
     StartProgram();
     ASSERT_TRUE(AnswerDialog(false));
-    EXPECT_TRUE(WaitFor(
-        [&] { return LoggedStart("the user did not allow the screen to be shared: "); }, 10s,
-        100ms));
+    EXPECT_TRUE(
+        WaitFor([&] { return LoggedStart("the user did not allow the screen to be shared: "); },
+                10s, 100ms));
     EXPECT_TRUE(WaitFor([&] { return Logged("status: Screen sharing refused"); }, 5s, 100ms));
     std::this_thread::sleep_for(1s);
     EXPECT_FALSE(program_->WaitExit(0ms)) << "the program ended on a refusal";
