@@ -3,6 +3,7 @@
 #include "platform/png/PngCodec.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -54,36 +55,52 @@ std::optional<Bitmap> LoadScreenshot(const std::string& path, std::string& reaso
         reason = "'" + path + "' is not a file";
         return std::nullopt;
     }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        reason = "'" + path + "' cannot be read: " + std::strerror(errno);
+        return std::nullopt;
+    }
+    // The header alone comes first: what the file claims to be and its size are judged
+    // before anything else is read, so that a small file declaring a huge picture, or a huge
+    // file of anything, costs no memory.
+    std::vector<std::uint8_t> data(kHeaderBytes);
+    file.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (file.bad()) {
+        reason = "'" + path + "' cannot be read";
+        return std::nullopt;
+    }
+    const auto got = static_cast<std::size_t>(file.gcount());
+    if (got < kPngSignature.size() ||
+        std::memcmp(data.data(), kPngSignature.data(), kPngSignature.size()) != 0) {
+        reason = "'" + path + "' is not a PNG image";
+        return std::nullopt;
+    }
+    if (got < kHeaderBytes || std::memcmp(data.data() + 12, "IHDR", 4) != 0) {
+        reason = "'" + path + "' is a damaged PNG image (" +
+                 (got < kHeaderBytes ? "its header ends after " + std::to_string(got) + " bytes"
+                                     : std::string("it does not start with its header")) +
+                 ")";
+        return std::nullopt;
+    }
+    const std::uint32_t width = BigEndian(data.data() + 16);
+    const std::uint32_t height = BigEndian(data.data() + 20);
+    if (width == 0 || height == 0 || width > kMaxScreenshotSide || height > kMaxScreenshotSide ||
+        std::int64_t{width} * height > kMaxScreenshotPixels) {
+        reason = "'" + path + "' is " + std::to_string(width) + " x " + std::to_string(height) +
+                 " pixels, which no screen is (at most " +
+                 std::to_string(kMaxScreenshotSquareSide) + " x " +
+                 std::to_string(kMaxScreenshotSquareSide) + " pixels, " +
+                 std::to_string(kMaxScreenshotSide) + " a side)";
+        return std::nullopt;
+    }
     const std::uintmax_t size = fs::file_size(path, error);
     if (error || size > kMaxFileBytes) {
         reason = "'" + path + "' is too large for a screenshot";
         return std::nullopt;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        reason = "'" + path + "' cannot be read";
-        return std::nullopt;
-    }
-    const std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(file)),
-                                         std::istreambuf_iterator<char>());
+    data.insert(data.end(), std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     if (file.bad()) {
         reason = "'" + path + "' cannot be read";
-        return std::nullopt;
-    }
-    if (data.size() < kHeaderBytes ||
-        std::memcmp(data.data(), kPngSignature.data(), kPngSignature.size()) != 0 ||
-        std::memcmp(data.data() + 12, "IHDR", 4) != 0) {
-        reason = "'" + path + "' is not a PNG image";
-        return std::nullopt;
-    }
-    // The size is checked before anything is decoded: a damaged or hostile header must not
-    // make the program ask for gigabytes.
-    const std::uint32_t width = BigEndian(data.data() + 16);
-    const std::uint32_t height = BigEndian(data.data() + 20);
-    if (width == 0 || height == 0 || width > kMaxScreenshotSide || height > kMaxScreenshotSide) {
-        reason = "'" + path + "' is " + std::to_string(width) + " x " + std::to_string(height) +
-                 " pixels, which no screen is (at most " + std::to_string(kMaxScreenshotSide) +
-                 " a side)";
         return std::nullopt;
     }
     std::string why;

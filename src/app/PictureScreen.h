@@ -6,6 +6,7 @@
 #include "platform/wayland/StreamCapture.h"
 #include "platform/wayland/ViewOnlyInput.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -96,9 +97,16 @@ private:
 
 // No screen is wider or taller than this; a screenshot that says it is was not taken of one.
 inline constexpr int kMaxScreenshotSide = 16384;
+// Nor has one more pixels than a square screen of this side (8192 x 8192, 256 MiB as the
+// program holds them); a desktop of several monitors side by side may be wide, but not that
+// large.
+inline constexpr int kMaxScreenshotSquareSide = 8192;
+inline constexpr std::int64_t kMaxScreenshotPixels =
+    std::int64_t{kMaxScreenshotSquareSide} * kMaxScreenshotSquareSide;
 
 // The screenshot in a PNG file, or nothing with the reason in one line: a file that is
 // missing or cannot be read, is not a PNG image, is damaged, or has a size no screen has.
+// The size is judged from the file's first bytes, before the rest is read or decoded.
 std::optional<Bitmap> LoadScreenshot(const std::string& path, std::string& reason);
 
 } // namespace tabrovo

@@ -210,18 +210,34 @@ TEST_F(DiagnoseCliTest, AFileThatIsNoScreenshotIsRefusedInOneLine) {
         }
         return bytes;
     };
+    // The signature and the whole header chunk: all a file needs to declare its size.
+    const std::size_t headerChunkEnd = 8 + 8 + 13 + 4;
+    // Files made this much larger with a hole, which costs no disk: more than a screenshot may
+    // be, so a file of this size that is refused for its header was not read first.
+    const std::uintmax_t hugeBytes = std::uintmax_t{600} << 20;
     const struct {
         const char* name;
         std::optional<std::string> content;
         const char* said;
+        std::uintmax_t holeTo = 0;
     } cases[] = {
         {"missing.png", std::nullopt, "no such file"},
         {"empty.png", std::string(), "is not a PNG image"},
         {"notes.txt", std::string("game: found at 1,2\n"), "is not a PNG image"},
         {"truncated.png", png.substr(0, png.size() / 2), "is a damaged PNG image"},
+        {"header-cut.png", png.substr(0, 20), "is a damaged PNG image (its header ends after 20"},
         {"huge.png", withSize(100000, 100000), "100000 x 100000 pixels, which no screen is"},
+        {"tall.png", withSize(8192, 8193), "8192 x 8193 pixels, which no screen is"},
         {"wide.png", withSize(16385, 10), "16385 x 10 pixels, which no screen is"},
         {"zero.png", withSize(0, 520), "0 x 520 pixels, which no screen is"},
+        // At the limit the picture is decoded, and this one's header no longer matches its
+        // checksum.
+        {"limit.png", withSize(8192, 8192), "is a damaged PNG image"},
+        {"huge-square.png", withSize(16384, 16384).substr(0, headerChunkEnd),
+         "16384 x 16384 pixels, which no screen is (at most 8192 x 8192 pixels", hugeBytes},
+        {"huge-file.png", png.substr(0, headerChunkEnd), "is too large for a screenshot",
+         hugeBytes},
+        {"huge-text.txt", std::string("game: found at 1,2\n"), "is not a PNG image", hugeBytes},
         {"folder.png", std::nullopt, "is not a file"},
     };
     for (const auto& c : cases) {
@@ -229,6 +245,9 @@ TEST_F(DiagnoseCliTest, AFileThatIsNoScreenshotIsRefusedInOneLine) {
         const fs::path path = folder_ / c.name;
         if (c.content) {
             std::ofstream(path, std::ios::binary) << *c.content;
+            if (c.holeTo > 0) {
+                fs::resize_file(path, c.holeTo);
+            }
         } else if (std::string(c.name) == "folder.png") {
             fs::create_directories(path);
         }
