@@ -4,6 +4,7 @@
 #include "base/Text.h"
 #include "image/Regions.h"
 #include "screen/Capture.h"
+#include "screen/LocateRecorder.h"
 #include "screen/Templates.h"
 #include "screen/ZoomAdvice.h"
 #include "textrecog/GlyphTable.h"
@@ -49,6 +50,18 @@ std::string Truncated(std::string text, std::size_t length) {
     return text;
 }
 
+// Where nobody watches the search, it reports to this one, so that it reads straight on.
+class IgnoringObserver final : public LocateObserver {
+public:
+    void LookStarted() override {}
+    void WindowChosen(WindowHandle, const Rect&, WindowChange) override {}
+    void PictureRead(const ScreenState&) override {}
+    void RegionSearched(int, const CornerRect&, RegionResult, Point, const ScreenState&) override {}
+    void ScaleMeasured(int, const std::optional<ScaledMatch>&) override {}
+    void Found(Point) override {}
+    void Lost(std::string_view) override {}
+};
+
 } // namespace
 
 GameScreen::GameScreen(WindowSystem& windows, ScreenCapture& capture, InputSystem& input,
@@ -57,6 +70,33 @@ GameScreen::GameScreen(WindowSystem& windows, ScreenCapture& capture, InputSyste
       mouse_(mouse), anchor_(LoadTemplateBitmap(kAnchorId, resources)),
       bar_(LoadTemplateBitmap(kBarId, resources)),
       wideBar_(LoadTemplateBitmap(kWideBarId, resources)), scaledAnchor_(anchor_, kDetectedScales) {
+}
+
+GameScreen::~GameScreen() = default;
+
+void GameScreen::SetObserver(LocateObserver* observer) {
+    recorder_.reset();
+    observer_ = observer;
+}
+
+void GameScreen::AttachFindings(LocateFindings* findings) {
+    if (findings == nullptr) {
+        SetObserver(nullptr);
+        return;
+    }
+    if (recorder_ == nullptr || &recorder_->Target() != findings) {
+        recorder_ = std::make_unique<LocateRecorder>(*findings, *this, windows_, capture_);
+    }
+    observer_ = recorder_.get();
+}
+
+LocateFindings* GameScreen::Findings() const {
+    return recorder_ != nullptr ? &recorder_->Target() : nullptr;
+}
+
+LocateObserver& GameScreen::Observer() const {
+    static IgnoringObserver ignoring;
+    return observer_ != nullptr ? *observer_ : ignoring;
 }
 
 int GameScreen::CollectCandidateWindows(std::vector<WindowHandle>& out) const {
@@ -154,11 +194,6 @@ void GameScreen::NoteCandidates(LocateFindings& findings) const {
 }
 
 bool GameScreen::Fail(std::string_view reason) {
-    if (findings_ != nullptr) {
-        findings_->found = false;
-        findings_->failure = reason;
-        NoteScaleState();
-    }
     if (located_) {
         LogInfo("game lost: ", reason);
         located_ = false;
@@ -167,18 +202,12 @@ bool GameScreen::Fail(std::string_view reason) {
     originY = 0;
     found = false;
     screen_.matchTolerance = 0;
+    Observer().Lost(reason);
     return false;
 }
 
 bool GameScreen::Locate() {
-    if (findings_ != nullptr) {
-        NoteCandidates(*findings_);
-        findings_->window = {};
-        findings_->covering.clear();
-        findings_->anchorTolerance = kAnchorTolerance;
-        findings_->anchorSize = anchor_.GetSize();
-        findings_->snapshot = Bitmap{};
-    }
+    Observer().LookStarted();
     if (!FindGameWindow()) {
         return Fail("no window shows it");
     }
@@ -190,28 +219,8 @@ bool GameScreen::Locate() {
         return Fail("its window has gone");
     }
     currentRect = *rect;
-    if (findings_ != nullptr) {
-        findings_->window = {window, windows_.ClassName(window), windows_.Title(window),
-                             currentRect};
-        findings_->covering.clear();
-        for (const WindowHandle other : windows_.TopLevelWindows()) {
-            if (other == window) {
-                break;
-            }
-            const auto otherRect = windows_.OuterRect(other);
-            if (!windows_.IsVisible(other) || windows_.IsMinimised(other) || !otherRect ||
-                otherRect->right <= currentRect.left || otherRect->left >= currentRect.right ||
-                otherRect->bottom <= currentRect.top || otherRect->top >= currentRect.bottom) {
-                continue;
-            }
-            findings_->covering.push_back(
-                {other, windows_.ClassName(other), windows_.Title(other), *otherRect});
-        }
-        findings_->browser = windows_.Browser(window);
-        if (window != lastWindow) {
-            findings_->searches.clear();
-        }
-    }
+    Observer().WindowChosen(window, currentRect,
+                            window != lastWindow ? WindowChange::New : WindowChange::Same);
     if (currentRect.Width() != previousRect.Width() ||
         currentRect.Height() != previousRect.Height()) {
         found = false;
@@ -247,7 +256,7 @@ bool GameScreen::Locate() {
             zoom_.Phase() == ZoomPhase::Idle && drawScale == 100) {
             // The rotation may not have come to where the game shows scaled yet: a whole look
             // first, so that such a game gets the zoom, which starts with Control+0 too.
-            SnapshotWindow(screen_, windows_, capture_, window);
+            ReadWindow();
             if (const auto match =
                     MeasureScale({0, 0, currentRect.Width(), currentRect.Height()}, false)) {
                 FeedZoom({now, false, match->scalePercent, GameAreaDigest(), ZoomHasKeys()});
@@ -267,52 +276,24 @@ bool GameScreen::Locate() {
     }
     const CornerRect region = SearchRect(searchPhase, currentRect.Width(), currentRect.Height());
     // Only the region is read: on a large window the rest would cost more than the search.
-    Snapshot(region);
-    RegionSearch* search = nullptr;
-    if (findings_ != nullptr) {
-        // The window itself, without the edge the searches read one pixel beyond it.
-        const Point at = screen_.snapshotOrigin;
-        findings_->snapshot =
-            CropBitmap(screen_.windowSnapshot,
-                       {0, 0, currentRect.Width() - 1 - at.x, currentRect.Height() - 1 - at.y});
-        findings_->snapshotOrigin = at;
-        findings_->lastPhase = searchPhase;
-        search = &findings_->searches[searchPhase];
-        *search = RegionSearch{};
-        search->region = region;
-    }
-
+    ReadArea(region);
     screen_.matchTolerance = kAnchorTolerance;
     Point at;
-    if (!FindTemplateInRegion(screen_, anchor_, at, region)) {
-        if (!FindBar(region, at)) {
-            if (search != nullptr) {
-                Bitmap scratch;
-                search->nearMatch = ClosestTemplateMatch(RegionOf(screen_, region, scratch),
-                                                         anchor_, kAnchorTolerance);
-                if (search->nearMatch) {
-                    search->nearMatch->centre.x += region.x0;
-                    search->nearMatch->centre.y += region.y0;
-                }
-            }
-            NoticeScale(region);
-            return Fail("its window no longer shows it where it was");
-        }
-        SnapshotAround(at);
-        if (!VerifyBar(at)) {
-            return Fail("its window no longer shows it where it was");
-        }
-        if (search != nullptr) {
-            search->foundByBar = true;
-        }
+    if (FindTemplateInRegion(screen_, anchor_, at, region)) {
+        Observer().RegionSearched(searchPhase, region, RegionResult::Anchor, at, screen_);
+        return Found(at);
     }
-    if (search != nullptr) {
-        search->found = at;
-        // The search that found it stays; the misses before it no longer tell anything.
-        const RegionSearch kept = *search;
-        findings_->searches.clear();
-        findings_->searches[searchPhase] = kept;
+    if (!FindBar(region, at)) {
+        Observer().RegionSearched(searchPhase, region, RegionResult::Nothing, at, screen_);
+        NoticeScale(region);
+        return Fail("its window no longer shows it where it was");
     }
+    SnapshotAround(at);
+    if (!VerifyBar(at)) {
+        Observer().RegionSearched(searchPhase, region, RegionResult::UnverifiedBar, at, screen_);
+        return Fail("its window no longer shows it where it was");
+    }
+    Observer().RegionSearched(searchPhase, region, RegionResult::Bar, at, screen_);
     return Found(at);
 }
 
@@ -336,33 +317,23 @@ bool GameScreen::Found(Point at) {
     originY = at.y;
     found = true;
     screen_.matchTolerance = 0;
-    if (findings_ != nullptr) {
-        findings_->found = true;
-        findings_->origin = at;
-        findings_->failure.clear();
-        NoteScaleState();
-    }
+    Observer().Found(at);
     return true;
 }
 
 void GameScreen::SnapshotAround(Point at) {
-    Snapshot({at.x - kAroundOrigin.left, at.y - kAroundOrigin.top, at.x + kAroundOrigin.right,
+    ReadArea({at.x - kAroundOrigin.left, at.y - kAroundOrigin.top, at.x + kAroundOrigin.right,
               at.y + kAroundOrigin.bottom});
 }
 
-void GameScreen::Snapshot(const CornerRect& area) {
-    if (findings_ != nullptr) {
-        SnapshotWindow(screen_, windows_, capture_, window);
-    } else {
-        SnapshotWindowArea(screen_, windows_, capture_, window, area);
-    }
+void GameScreen::ReadArea(const CornerRect& area) {
+    SnapshotWindowArea(screen_, windows_, capture_, window, area);
+    Observer().PictureRead(screen_);
 }
 
-void GameScreen::NoteScaleState() {
-    findings_->zoom = ZoomState();
-    findings_->zoomSteps = zoom_.Steps();
-    findings_->zoomSet = zoom_.ZoomSet();
-    findings_->zoomPending = chordPending && input_.CanSendInput();
+void GameScreen::ReadWindow() {
+    SnapshotWindow(screen_, windows_, capture_, window);
+    Observer().PictureRead(screen_);
 }
 
 ZoomSituation GameScreen::ZoomState() const {
@@ -528,12 +499,7 @@ void GameScreen::FeedZoom(const ZoomLook& look) {
 
 bool GameScreen::LookWhileZooming() {
     const CornerRect whole{0, 0, currentRect.Width(), currentRect.Height()};
-    SnapshotWindow(screen_, windows_, capture_, window);
-    if (findings_ != nullptr) {
-        findings_->snapshot = CropBitmap(screen_.windowSnapshot,
-                                         {0, 0, currentRect.Width() - 1, currentRect.Height() - 1});
-        findings_->snapshotOrigin = screen_.snapshotOrigin;
-    }
+    ReadWindow();
     screen_.matchTolerance = kAnchorTolerance;
     Point at;
     if (FindTemplateInRegion(screen_, anchor_, at, whole)) {
@@ -623,11 +589,8 @@ std::uint64_t GameScreen::GameAreaDigest() const {
 }
 
 void GameScreen::NoticeScale(const CornerRect& region) {
-    RegionSearch* search = findings_ != nullptr ? &findings_->searches[searchPhase] : nullptr;
     const auto match = MeasureScale(region, false);
-    if (search != nullptr) {
-        search->scaled = match;
-    }
+    Observer().ScaleMeasured(searchPhase, match);
     if (!match) {
         // A whole rotation through the window without it: the game is not drawn there now.
         if (++scaleMisses_ >= kTrackingPhase - 1) {
@@ -638,7 +601,7 @@ void GameScreen::NoticeScale(const CornerRect& region) {
     }
     scaleMisses_ = 0;
     // The rotation read only part of the window: the zoom watches the whole of it.
-    SnapshotWindow(screen_, windows_, capture_, window);
+    ReadWindow();
     FeedZoom({clock_.TickMs(), false, match->scalePercent, GameAreaDigest(), ZoomHasKeys()});
 }
 

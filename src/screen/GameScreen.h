@@ -10,6 +10,7 @@
 #include "platform/ScreenCapture.h"
 #include "platform/WindowSystem.h"
 #include "screen/LocateFindings.h"
+#include "screen/LocateObserver.h"
 #include "screen/Mouse.h"
 #include "screen/ZoomAdvice.h"
 #include "textrecog/TextRecog.h"
@@ -27,6 +28,8 @@ namespace tabrovo {
 enum class CaseSensitivity { Insensitive, Sensitive };
 enum class PanelClick { No, Yes };
 
+class LocateRecorder;
+
 // Finds the browser window that shows the game and the game inside it, by the anchor
 // artwork on the game's rail (or, at the end of a game, the bar of the site's end-of-game
 // panel), and keeps track of it from reading to reading.
@@ -42,6 +45,7 @@ public:
 
     GameScreen(WindowSystem& windows, ScreenCapture& capture, InputSystem& input, Clock& clock,
                Mouse& mouse, const BitmapResources& resources);
+    ~GameScreen();
 
     bool FindGameWindow();
     bool Locate();
@@ -104,13 +108,18 @@ public:
     // coordinates); nothing while it is read 1:1 or not seen.
     std::optional<Point> ScaledAt() const { return scaledAt_; }
 
-    // While set, each Locate also writes what it searched and saw there, and reads the whole
-    // window for it (the same searches, on crops of that picture); null stops it. The caller
-    // keeps the findings alive and reads them between readings.
-    void AttachFindings(LocateFindings* findings) { findings_ = findings; }
+    // While set, each Locate tells the observer what it reads and decides; null stops it. The
+    // search reads and decides the same either way. The caller keeps the observer alive while
+    // it is attached.
+    void SetObserver(LocateObserver* observer);
+    // While set, each Locate also writes what it searched and saw into the findings, with a
+    // picture of the whole window taken after the search (a recorder attached as the
+    // observer); null stops it. The caller keeps the findings alive and reads them between
+    // readings.
+    void AttachFindings(LocateFindings* findings);
     // Writes the windows the game may be shown in into the findings.
     void NoteCandidates(LocateFindings& findings) const;
-    LocateFindings* Findings() const { return findings_; }
+    LocateFindings* Findings() const;
     const Bitmap& AnchorBitmap() const { return anchor_; }
     static constexpr int AnchorTolerance() { return 25; }
 
@@ -120,11 +129,13 @@ private:
     bool FindBar(const CornerRect& region, Point& at);
     // Replaces the snapshot with the part of the window the readings around `at` need.
     void SnapshotAround(Point at);
-    // Replaces the snapshot with that part of the window, or with the whole window while
-    // findings are kept.
-    void Snapshot(const CornerRect& area);
-    // Writes the scale and zoom state into the findings.
-    void NoteScaleState();
+    // Replaces the snapshot with that part of the window (window coordinates, corners
+    // included).
+    void ReadArea(const CornerRect& area);
+    // Replaces the snapshot with the whole window.
+    void ReadWindow();
+    // The observer a look reports to: the attached one, or one that ignores everything.
+    LocateObserver& Observer() const;
     bool VerifyBar(Point at) const;
     // What the readings of a game found at `at` need, and the word that it was found.
     bool Found(Point at);
@@ -166,7 +177,9 @@ private:
     // Readings in a row that found the game at no scale.
     int scaleMisses_ = 0;
     bool started_ = false;
-    LocateFindings* findings_ = nullptr;
+    LocateObserver* observer_ = nullptr;
+    // The observer AttachFindings made, while it is the one attached.
+    std::unique_ptr<LocateRecorder> recorder_;
     // What the log last said: whether the game was found, and in which window.
     bool located_ = false;
     WindowHandle loggedWindow_ = kNoWindow;

@@ -32,7 +32,8 @@ struct RegionSearch {
 
 // What the game's search saw and decided in its last readings: the window searched, each
 // part of it searched since the game was last found (by rotation phase), the scale verdict
-// and the zoom. The game screen fills it while it is attached; nothing else changes.
+// and the zoom. A LocateRecorder fills it while it is attached to the game screen; the search
+// reads and decides the same without it.
 struct LocateFindings {
     struct Window {
         WindowHandle handle = kNoWindow;
@@ -68,8 +69,9 @@ struct LocateFindings {
     // The window's own Control+0 waits for it to have been in front for 3 seconds.
     bool zoomPending = false;
 
-    // The picture of the window that the last search read (window coordinates from
-    // `snapshotOrigin`).
+    // The whole window as the last look that read it saw it (window coordinates from
+    // `snapshotOrigin`): the search's own picture where it read all of the window, else one
+    // taken once the search had decided. Empty when the look read nothing.
     Bitmap snapshot;
     Point snapshotOrigin;
 };
