@@ -538,6 +538,18 @@ TEST_F(WaylandE2e, OnGnomeTheRemoteDesktopPortalPlaysAHintAndTwoGames) {
     EXPECT_TRUE(Logged("the desktop gives its pointer and keyboard"));
 }
 
+// GNOME Shell itself, not only its compositor: its top bar, overview and dialogs around the
+// same portal.
+TEST_F(WaylandE2e, OnGnomeShellTheScreenIsSharedAndAHintAndTwoGamesArePlayed) {
+    StartDesktop("gnome-session", "SESSION_USER", kPlaySettings, {"--shell"});
+    StartProgram();
+    ASSERT_TRUE(AnswerDialog(true)) << "no screen-share dialog to answer";
+    size_ = "780,565";
+    PlayHintThenTwoGames([&](const std::string& label) { return PressOnGnome(label); },
+                         [&] { ASSERT_TRUE(AnswerDialog(true)) << "no remote-control dialog"; });
+    EXPECT_TRUE(Logged("the desktop gives its pointer and keyboard"));
+}
+
 // KDE Plasma's own compositor and portal: KWin 5.27 headless (--virtual) and
 // xdg-desktop-portal-kde. The portal asks with KDE's dialog, keeps the user's leave in a
 // token and starts a PipeWire stream, but KWin's virtual backend never records a picture into
