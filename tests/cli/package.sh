@@ -1,15 +1,30 @@
 #!/usr/bin/env bash
 # The Debian package: made by cpack from the build tree, it holds the program and everything
 # a desktop wants of it, depends on the libraries its binaries use (as dpkg-shlibdeps found
-# them), passes the desktop's and the software centre's validators, and its manual pages
-# render cleanly. Then it is installed with apt on this machine, runs from /usr/bin, and is
-# removed again without a trace.
+# them), passes lintian without an error or a warning it does not override, the desktop's and
+# the software centre's validators, and its manual pages render cleanly. Then it is installed
+# with apt on this machine, runs from /usr/bin, and is removed again without a trace.
 # usage: package.sh BUILD_TREE
 set -euo pipefail
 tree=$1
 work=$(mktemp -d /tmp/tabrovo-package.XXXXXX)
-trap 'rm -rf "$work"' EXIT
 fail() { echo "package: $*" >&2; exit 1; }
+
+# Installed for real: as root, or through sudo.
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo -n)
+fi
+# Whatever ends the test, a package it installed leaves this machine with it.
+installed=false
+cleanup() {
+    if "$installed"; then
+        "${sudo[@]}" apt-get remove -y -q --purge tabrovo >>"$work/apt.log" 2>&1 ||
+            { cat "$work/apt.log" >&2; echo "package: tabrovo could not be removed" >&2; }
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
 
 cpack --config "$tree/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log" >&2; fail "cpack failed"; }
@@ -34,7 +49,20 @@ for library in libc6 libstdc++6 libqt6widgets6 libxcb1 libpipewire-0.3-0 libport
 done
 echo "package: $(basename "$deb"), $(wc -l <<<"$files") entries; depends on: $depends"
 
+# Lintian at its default level: an error or a warning fails the test; a warning that is
+# meant is overridden in /usr/share/lintian/overrides/tabrovo, with its reason.
+command -v lintian >/dev/null || fail "lintian is missing (scripts/setup installs it)"
+lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log" >&2; fail "lintian finds errors or warnings"; }
+if grep -E '^[EW]: ' "$work/lintian.log" >&2; then
+    fail "lintian finds errors or warnings"
+fi
+
 dpkg-deb -x "$deb" "$work/root"
+zcat "$work/root/usr/share/doc/tabrovo/changelog.gz" >"$work/changelog"
+newest=$(dpkg-parsechangelog -l "$work/changelog" -S Version)
+[ "$newest" = "$(dpkg-deb -f "$deb" Version)" ] ||
+    fail "the changelog's newest entry is $newest, the package $(dpkg-deb -f "$deb" Version)"
 desktop-file-validate "$work/root/usr/share/applications/tabrovo.desktop" ||
     fail "the desktop entry does not validate"
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/example.tabrovo.Tabrovo.metainfo.xml" \
@@ -45,17 +73,15 @@ for page in tabrovo tabrovo-strategy; do
     [ -z "$warnings" ] || fail "$page.1 renders with warnings: $warnings"
 done
 
-# Installed for real: as root, or through sudo.
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then
-    sudo=(sudo -n)
-fi
 export DEBIAN_FRONTEND=noninteractive
+# From here the package may be on the machine, even half installed: the cleanup removes it.
+installed=true
 "${sudo[@]}" apt-get install -y -q "$deb" >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log" >&2; fail "apt could not install the package"; }
 version=$(/usr/bin/tabrovo --version | head -n 1) || fail "/usr/bin/tabrovo --version failed"
 "${sudo[@]}" apt-get remove -y -q --purge tabrovo >>"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log" >&2; fail "apt could not remove the package"; }
+installed=false
 [ "$version" = "tabrovo $(dpkg-deb -f "$deb" Version)" ] || fail "installed program says: $version"
 [ ! -e /usr/bin/tabrovo ] || fail "/usr/bin/tabrovo is left after removal"
 [ ! -e /usr/share/tabrovo ] || fail "/usr/share/tabrovo is left after removal"
