@@ -2,7 +2,6 @@
 
 #include "ui/QtCanvas.h"
 
-#include <QImage>
 #include <QPainter>
 
 namespace tabrovo {
@@ -13,22 +12,31 @@ BoardView::BoardView(Board& board, QWidget* parent) : QWidget(parent), board_(bo
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void BoardView::paintEvent(QPaintEvent*) {
+QImage BoardView::Draw() const {
     QImage picture(size(), QImage::Format_RGB32);
     picture.fill(Qt::black);
     {
         QtCanvas canvas(picture);
         board_.PaintView(canvas);
     }
-    QPainter(this).drawImage(0, 0, picture);
+    return picture;
 }
 
-std::optional<Size> ScaledWindowSize(int dpi, Size skin) {
-    if (dpi <= 96) {
-        return std::nullopt;
+void BoardView::Refresh() {
+    QImage picture = Draw();
+    if (picture != picture_) {
+        picture_ = std::move(picture);
+        update();
     }
-    const double factor = dpi <= 120 ? 1.18 : dpi <= 144 ? 1.21 : 1.39;
-    return Size{static_cast<int>(skin.width * 1.03), static_cast<int>(skin.height * factor)};
+}
+
+void BoardView::paintEvent(QPaintEvent*) {
+    // Shown or resized since the last refresh: the picture is drawn for the size it has now.
+    if (picture_.size() != size()) {
+        picture_ = Draw();
+    }
+    ++paints_;
+    QPainter(this).drawImage(0, 0, picture_);
 }
 
 } // namespace tabrovo

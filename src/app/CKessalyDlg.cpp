@@ -3,34 +3,25 @@
 #include "app/CAboutDlg.h"
 #include "app/COptionsDlg.h"
 #include "app/CSeesDlg.h"
-#include "app/DiagnosisReport.h"
+#include "app/MainMenus.h"
+#include "app/NewsLine.h"
+#include "app/WindowSizing.h"
 #include "base/Log.h"
 #include "board/StringTable.h"
 #include "config/CConfig.h"
-#include "screen/Mouse.h"
 #include "ui/Menus.h"
 #include "ui/ResourceImages.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
-#include <QTimer>
 #include <QWindowStateChangeEvent>
-#include <chrono>
-#include <cstdio>
-#include <string_view>
 
 namespace tabrovo {
 
 namespace {
 
 constexpr int kSkinId = 577;
-constexpr const char* kAskScreenAccessText = "Ask to &see the screen again";
-constexpr const char* kStopTrayText = "&Stop Autoplay";
-constexpr const char* kWhatTabrovoSeesText = "What &Tabrovo sees...";
-constexpr const char* kReportProblemText = "Report a &problem...";
 constexpr int kIconId = 128;
 constexpr int kTrayIconId = MenuId::kTrayMenu;
 constexpr int kStartCommand = 1004;
@@ -40,38 +31,9 @@ constexpr int kCollapseCommand = 1013;
 constexpr const char* kCaption = "Tabrovo 2.3 - Lumora Version";
 constexpr const char* kWindowSection = "WINDOW";
 constexpr const char* kExpandedKey = "EXPANDED";
-constexpr const char* kRoomsSection = "LumoraRooms";
-// Where the news line comes from; a setting, so that it can be pointed elsewhere.
-constexpr const char* kTickerSection = "TICKER";
-constexpr const char* kTickerAddressKey = "Address";
-constexpr const char* kTickerCertificatesKey = "CertificateFile";
-constexpr const char* kTickerAddress = "https://www.tabrovo.example/tickertext/ticker.txt";
 constexpr int kTickerPlaceholder = 1061;
-// A user holding the mouse button this still for this long stops auto-play.
-constexpr float kHoldRadius = 15.0F;
-constexpr std::uint64_t kHoldStopMs = 3000;
 // How long the reason auto-play stopped by itself stays in the status panel.
 constexpr std::uint64_t kNoticeMs = 15000;
-
-std::string_view ReasonText(StopReason reason) {
-    switch (reason) {
-    case StopReason::User:
-        return "Stop pressed";
-    case StopReason::GameEnded:
-        return "the game ended and \"Always play again\" is off";
-    case StopReason::GameGone:
-        return "the game window is gone, hidden or minimised";
-    case StopReason::MouseHeld:
-        return "the mouse button was held still";
-    case StopReason::TimeLimit:
-        return "the play-time limit was reached";
-    case StopReason::WorkerFailed:
-        return "an error";
-    case StopReason::WindowPressed:
-        return "a press on the program's window";
-    }
-    return "unknown";
-}
 
 // The wait cursor for as long as the object lives.
 class WaitCursor {
@@ -86,16 +48,6 @@ QString Text(int stringId) {
     return QString::fromStdString(LoadString(stringId));
 }
 
-int ScreenDpi() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
-        return 96;
-    }
-    return (static_cast<int>(screen->logicalDotsPerInchX()) +
-            static_cast<int>(screen->logicalDotsPerInchY())) /
-           2;
-}
-
 AppPlatform WithDefaults(AppPlatform platform) {
     if (!platform.openUrl) {
         platform.openUrl = DesktopUrlOpener();
@@ -105,29 +57,17 @@ AppPlatform WithDefaults(AppPlatform platform) {
 
 } // namespace
 
-std::optional<std::int64_t> PlayTimeLimitSeconds(int playTime) {
-    static constexpr int kHours[] = {0, 1, 2, 4, 8, 16, 24};
-    if (playTime <= 0 || playTime > 6) {
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(kHours[playTime]) * 3600;
-}
-
-std::string FormatClock(std::int64_t elapsedSeconds) {
-    const std::int64_t ofDay = ((elapsedSeconds % 86400) + 86400) % 86400;
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(ofDay / 3600),
-                  static_cast<int>(ofDay / 60 % 60), static_cast<int>(ofDay % 60));
-    return text;
-}
-
 CKessalyDlg::CKessalyDlg(const AppPlatform& platform, std::unique_ptr<SystemTray> tray,
                          const BoardFactory& makeBoard, QWidget* parent)
     : CSkinDialog(kSkinId, platform.board.resources, parent), platform_(WithDefaults(platform)),
-      tray_(std::move(tray)), icon_(ResourceIcon(platform.board.resources, kIconId)),
+      tray_(std::move(tray)), trayPresence_(*tray_, *this),
+      icon_(ResourceIcon(platform.board.resources, kIconId)),
       board_(makeBoard ? makeBoard(platform.board)
                        : std::make_unique<CKessalyBoard>(platform.board)),
-      links_(platform_.openUrl) {
+      links_(platform_.openUrl), timers_(*this, [this](int id) { OnTimer(id); }),
+      leave_(platform_.access),
+      reports_(*board_, ReportContext{platform_.version, platform_.desktopName, platform_.iniPath,
+                                      platform_.logPath}) {
     options_.LoadOptions(CConfig(platform_.iniPath));
     setWindowTitle(kCaption);
     // A caption, a system menu, minimise and close: no maximise, as the skin does not grow.
@@ -136,7 +76,12 @@ CKessalyDlg::CKessalyDlg(const AppPlatform& platform, std::unique_ptr<SystemTray
                    Qt::WindowCloseButtonHint);
     const auto skin = platform.board.resources.LoadBitmap(kSkinId);
     const Size skinSize = skin ? Size{skin->Width(), skin->Height()} : Size{227, 328};
-    BuildMenuBar();
+    SetMenuBar(BuildMainMenuBar(*this, {platform_.access != nullptr}));
+    connect(MenuBar(), &QMenuBar::triggered, this, [this](QAction* action) {
+        if (const int command = CommandOf(action); command != 0) {
+            OnCommand(command);
+        }
+    });
     ResizeClient(skinSize.width, skinSize.height);
 
     view_ = new BoardView(*board_, Client());
@@ -146,7 +91,7 @@ CKessalyDlg::CKessalyDlg(const AppPlatform& platform, std::unique_ptr<SystemTray
     // The board may ask for a repaint from the worker; the view repaints on this thread. The
     // board and its worker end before the view does (see the destructor).
     board_->onRepaintRequest = [view = view_] {
-        QMetaObject::invokeMethod(view, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(view, &BoardView::Refresh, Qt::QueuedConnection);
     };
     tickerPlace_ = new QWidget(Client());
     tickerPlace_->setObjectName(QStringLiteral("control1061"));
@@ -177,36 +122,10 @@ CKessalyDlg::CKessalyDlg(const AppPlatform& platform, std::unique_ptr<SystemTray
 }
 
 CKessalyDlg::~CKessalyDlg() {
-    KillAllTimers();
+    timers_.KillAll();
     // The board goes first: its end stops a running worker, which may still ask the view to
     // repaint until then.
     board_.reset();
-}
-
-void CKessalyDlg::BuildMenuBar() {
-    auto* bar = new QMenuBar(this);
-    bar->setObjectName(QStringLiteral("menu128"));
-    for (const MenuPopup& popup : LoadMenu(MenuId::kMainMenu)) {
-        QMenu* menu = bar->addMenu(popup.title);
-        AddMenuEntries(*menu, popup.entries);
-        // A desktop that shares its screen only when the user allows it gets the command
-        // that asks again, beside the program's options.
-        if (platform_.access != nullptr && bar->actions().size() == 1) {
-            AddMenuEntries(*menu, {{}, {kAskScreenAccessText, CommandId::kAskScreenAccess}});
-        }
-        // What the program sees, and a report of it, where a user looks for help.
-        if (bar->actions().size() == 3) {
-            AddMenuEntries(*menu, {{},
-                                   {kWhatTabrovoSeesText, CommandId::kWhatTabrovoSees},
-                                   {kReportProblemText, CommandId::kReportProblem}});
-        }
-    }
-    connect(bar, &QMenuBar::triggered, this, [this](QAction* action) {
-        if (const int command = CommandOf(action); command != 0) {
-            OnCommand(command);
-        }
-    });
-    SetMenuBar(bar);
 }
 
 bool CKessalyDlg::OnInitDialog() {
@@ -217,7 +136,7 @@ bool CKessalyDlg::OnInitDialog() {
         Button(i)->update();
     }
 
-    const int dpi = platform_.dpi ? platform_.dpi() : ScreenDpi();
+    const int dpi = platform_.dpi ? platform_.dpi() : PrimaryScreenDpi();
     const auto skin = platform_.board.resources.LoadBitmap(kSkinId);
     if (skin) {
         if (const auto scaled = ScaledWindowSize(dpi, {skin->Width(), skin->Height()})) {
@@ -230,12 +149,8 @@ bool CKessalyDlg::OnInitDialog() {
     expanded = 1;
     BuildRoomsMenu();
 
-    tray_->Create(Text(StringId::kTrayTooltip), icon_, kTrayIconId);
-    tray_->SetDefaultMenuItem(CommandId::kRestore, false);
-    tray_->HideIcon();
-    if (!platform_.board.input.SeesUserButtons()) {
-        tray_->AddCommand(kStopTrayText, CommandId::kStopAutoPlay);
-    }
+    trayPresence_.Create(Text(StringId::kTrayTooltip), icon_, kTrayIconId,
+                         !platform_.board.input.SeesUserButtons());
 
     ApplyOptions(true);
 
@@ -254,17 +169,7 @@ bool CKessalyDlg::OnInitDialog() {
 
     // Holding Control while the program starts keeps the news line away.
     if (platform_.ticker != nullptr && !platform_.board.input.IsControlHeld()) {
-        const CConfig config(platform_.iniPath);
-        platform_.ticker->Setup(Client(), kTickerPlaceholder,
-                                config.GetString(kTickerSection, kTickerAddressKey, kTickerAddress),
-                                {"ALL", "KESSALY", "CARD", "LUMORA"}, QColor(255, 255, 255),
-                                QColor(255, 0, 0));
-        DownloadLimits limits;
-        limits.certificateFile = config.GetString(kTickerSection, kTickerCertificatesKey, "");
-        platform_.ticker->SetLimits(limits);
-        if (!platform_.board.input.IsControlHeld()) {
-            platform_.ticker->StartWorker();
-        }
+        StartNewsLine(*platform_.ticker, *Client(), kTickerPlaceholder, platform_.iniPath);
     }
     return true;
 }
@@ -306,33 +211,19 @@ void CKessalyDlg::ApplyOptions(bool atStartup) {
     }
     RefreshView();
 
-    if (options_.MinimizeToTray != 0) {
-        tray_->ShowIcon();
-    } else if (isVisible()) {
-        tray_->HideIcon();
-    }
+    trayPresence_.ApplyOption(options_.MinimizeToTray != 0);
     board_->hintVisible = options_.AlwaysHint != 0;
 }
 
 void CKessalyDlg::RefreshView() {
     if (view_ != nullptr) {
-        view_->repaint();
-        view_->update();
+        view_->Refresh();
     }
     ShowStatus();
 }
 
 void CKessalyDlg::ShowStatus() {
-    const QString access = AccessText();
-    // The desktop's answer stands in the status line in place of the board's status; it goes
-    // into the log as the board's own changes do.
-    if (access != shownAccess_) {
-        shownAccess_ = access;
-        if (!access.isEmpty()) {
-            LogInfo("status: ", access.toStdString());
-        }
-    }
-    if (!access.isEmpty()) {
+    if (const QString access = leave_.StatusText(); !access.isEmpty()) {
         SetPanelText(0, access, true);
         return;
     }
@@ -342,37 +233,6 @@ void CKessalyDlg::ShowStatus() {
     }
     notice_.clear();
     SetPanelText(0, QString::fromStdString(board_->GetStatusText()), true);
-}
-
-void CKessalyDlg::SetTimer(int id, int milliseconds) {
-    QTimer*& timer = timers_[id];
-    if (timer == nullptr) {
-        timer = new QTimer(this);
-        timer->setObjectName(QStringLiteral("timer%1").arg(id));
-        connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
-    }
-    timer->start(std::max(0, milliseconds));
-}
-
-void CKessalyDlg::KillTimer(int id) {
-    const auto found = timers_.find(id);
-    if (found != timers_.end()) {
-        found->second->stop();
-    }
-}
-
-void CKessalyDlg::KillAllTimers() {
-    for (auto& [id, timer] : timers_) {
-        timer->stop();
-    }
-}
-
-std::optional<int> CKessalyDlg::TimerInterval(int id) const {
-    const auto found = timers_.find(id);
-    if (found == timers_.end() || !found->second->isActive()) {
-        return std::nullopt;
-    }
-    return found->second->interval();
 }
 
 void CKessalyDlg::OnTimer(int id) {
@@ -453,9 +313,8 @@ void CKessalyDlg::OnCommand(int id) {
         links_.BugReport("hlpmenu", board_->lastGameWindow);
         return;
     case CommandId::kAskScreenAccess:
-        if (platform_.access != nullptr) {
-            LogInfo("the user asks to see the screen again");
-            platform_.access->Ask();
+        if (leave_.DesktopAsks()) {
+            leave_.AskForScreenAgain();
             ShowStatus();
         }
         return;
@@ -477,44 +336,7 @@ void CKessalyDlg::OnAbout() {
 }
 
 void CKessalyDlg::BuildRoomsMenu() {
-    const QList<QAction*> popups = MenuBar()->actions();
-    if (popups.size() < 2 || popups[1]->menu() == nullptr) {
-        return;
-    }
-    QMenu* rooms = popups[1]->menu();
-    if (!rooms->actions().isEmpty()) {
-        rooms->removeAction(rooms->actions().front());
-    }
-    std::vector<std::string> keys;
-    std::vector<std::string> values;
-    CConfig(platform_.iniPath).ReadSection(kRoomsSection, keys, values);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const int command = CommandId::kFirstRoom + static_cast<int>(i);
-        AddMenuEntries(*rooms, {{QString::fromStdString(keys[i]), command}});
-        roomAddresses_[command] = values[i];
-    }
-}
-
-QString CKessalyDlg::AccessText() const {
-    if (platform_.access == nullptr) {
-        return {};
-    }
-    if (pendingCommand_ && platform_.access->ControlState() == ScreenAccessState::Asking) {
-        return QStringLiteral("Asking to use the mouse and keyboard");
-    }
-    switch (platform_.access->AccessState()) {
-    case ScreenAccessState::Granted:
-        return {};
-    case ScreenAccessState::Asking:
-        return QStringLiteral("Asking to see the screen");
-    case ScreenAccessState::Refused:
-        return QStringLiteral("Screen sharing refused");
-    case ScreenAccessState::Revoked:
-        return QStringLiteral("Screen sharing ended");
-    case ScreenAccessState::Failed:
-        return QStringLiteral("Screen sharing failed");
-    }
-    return {};
+    roomAddresses_ = FillRoomsMenu(*MenuBar(), platform_.iniPath);
 }
 
 void CKessalyDlg::MonitorTick() {
@@ -526,11 +348,8 @@ void CKessalyDlg::MonitorTick() {
     Button(kPlayHint)->setEnabled(canPress && haveGame && !playing_);
     // The desktop's question comes once the window is there to be seen beside it, and takes
     // the focus from it rather than the other way round.
-    if (platform_.access != nullptr && !screenAsked_) {
-        screenAsked_ = true;
-        platform_.access->Ask();
-    }
-    if (!AccessText().isEmpty()) {
+    leave_.AskForScreenOnce();
+    if (!leave_.StatusText().isEmpty()) {
         ShowStatus();
         return;
     }
@@ -603,52 +422,7 @@ void CKessalyDlg::ShowFindings() {
 
 std::optional<std::filesystem::path> CKessalyDlg::SaveReport(bool tell) {
     QWidget* parent = sees_ != nullptr ? static_cast<QWidget*>(sees_) : this;
-    // A report is of a reading with findings: one made now, if none was recorded yet.
-    board_->SetFindingsRecording(FindingsRecording::On);
-    std::optional<Findings> findings = board_->LastFindings();
-    if (!findings && !board_->autoPlaying) {
-        board_->performMoves = false;
-        board_->RunCycle(ReadFirst::Yes);
-        findings = board_->LastFindings();
-    }
-    if (sees_ == nullptr) {
-        board_->SetFindingsRecording(FindingsRecording::Off);
-    }
-    if (!findings) {
-        LogWarning("no report: nothing has been read yet");
-        if (!tell) {
-            return std::nullopt;
-        }
-        QMessageBox::warning(parent, QStringLiteral("Save report"),
-                             QStringLiteral("Nothing has been read yet to report; try again in a "
-                                            "second."));
-        return std::nullopt;
-    }
-    const ReportContext context{platform_.version, platform_.desktopName, platform_.iniPath,
-                                platform_.logPath};
-    std::string error;
-    const auto folder = WriteReport(*findings, context, DefaultReportFolder(), error);
-    if (!folder) {
-        LogError("report not written: ", error);
-        if (!tell) {
-            return std::nullopt;
-        }
-        QMessageBox::warning(parent, QStringLiteral("Save report"),
-                             QStringLiteral("The report could not be written: %1")
-                                 .arg(QString::fromStdString(error)));
-        return std::nullopt;
-    }
-    LogInfo("report written to ", folder->string());
-    if (!tell) {
-        return folder;
-    }
-    QMessageBox::information(
-        parent, QStringLiteral("Save report"),
-        QStringLiteral("The report is in\n%1\n\nIt holds a picture of the game's window, what "
-                       "Tabrovo found in it, your options and the end of Tabrovo's log. Send "
-                       "the folder with your question.")
-            .arg(QString::fromStdString(folder->string())));
-    return folder;
+    return reports_.Save(tell, parent);
 }
 
 void CKessalyDlg::OnReportProblem() {
@@ -678,8 +452,7 @@ void CKessalyDlg::ForegroundKeeper() {
 
 bool CKessalyDlg::GameWindowShowing() const {
     // A desktop that no longer shares its screen shows no game, whatever was last seen.
-    if (platform_.access != nullptr &&
-        platform_.access->AccessState() != ScreenAccessState::Granted) {
+    if (!leave_.ScreenShared()) {
         return false;
     }
     const WindowHandle last = board_->lastGameWindow;
@@ -701,22 +474,12 @@ void CKessalyDlg::Supervisor() {
             StopAutoPlay(StopReason::GameEnded);
             board_->gameEnded = false;
         } else if (GameWindowShowing()) {
-            const std::uint64_t now = platform_.board.clock.TickMs();
-            if (!lastCursorMoveMs_) {
-                lastCursorMoveMs_ = now;
-            }
-            if (!board_->IsInputFree()) {
-                const Point cursor = platform_.board.input.PointerPosition().value_or(lastCursor_);
-                if (PointDistance(cursor.x, cursor.y, lastCursor_.x, lastCursor_.y) > kHoldRadius) {
-                    lastCursor_ = cursor;
-                    lastCursorMoveMs_ = now;
-                }
-                if (now - *lastCursorMoveMs_ >= kHoldStopMs) {
-                    StopAutoPlay(StopReason::MouseHeld);
-                    board_->gameEnded = false;
-                }
-            } else {
-                lastCursorMoveMs_ = now;
+            const bool held = !board_->IsInputFree();
+            if (hold_.HeldLongEnough(platform_.board.clock.TickMs(), held,
+                                     held ? platform_.board.input.PointerPosition()
+                                          : std::nullopt)) {
+                StopAutoPlay(StopReason::MouseHeld);
+                board_->gameEnded = false;
             }
         } else {
             StopAutoPlay(StopReason::GameGone);
@@ -746,42 +509,25 @@ void CKessalyDlg::OnStartStop() {
 }
 
 bool CKessalyDlg::WaitForControl(int command) {
-    if (platform_.access == nullptr ||
-        platform_.access->ControlState() == ScreenAccessState::Granted) {
+    if (!leave_.WaitForControl(command, command == kStartCommand ? "auto-play" : "Play Hint")) {
         return false;
     }
-    LogInfo("the desktop is asked for its mouse and keyboard before ",
-            command == kStartCommand ? "auto-play" : "Play Hint");
-    pendingCommand_ = command;
-    platform_.access->AskControl();
     ShowStatus();
     return true;
 }
 
 void CKessalyDlg::RunPendingCommand() {
-    if (!pendingCommand_) {
-        return;
+    const DesktopLeave::Outcome outcome =
+        leave_.TakeAnsweredCommand(board_->gameWindow != kNoWindow);
+    if (outcome.run) {
+        OnCommand(*outcome.run);
+    } else if (!outcome.refusal.isEmpty()) {
+        ShowNotice(outcome.refusal);
     }
-    switch (platform_.access->ControlState()) {
-    case ScreenAccessState::Asking:
-        return;
-    case ScreenAccessState::Granted:
-        // The screen's stream is the new session's now; the command waits for the game in it.
-        if (board_->gameWindow != kNoWindow) {
-            const int command = *pendingCommand_;
-            pendingCommand_.reset();
-            OnCommand(command);
-        }
-        return;
-    case ScreenAccessState::Refused:
-    case ScreenAccessState::Revoked:
-        notice_ = QStringLiteral("Mouse and keyboard not allowed");
-        break;
-    case ScreenAccessState::Failed:
-        notice_ = QStringLiteral("Mouse and keyboard not available");
-        break;
-    }
-    pendingCommand_.reset();
+}
+
+void CKessalyDlg::ShowNotice(const QString& notice) {
+    notice_ = notice;
     noticeUntilMs_ = platform_.board.clock.TickMs() + kNoticeMs;
     ShowStatus();
 }
@@ -942,24 +688,15 @@ void CKessalyDlg::OnCollapseExpand() {
 }
 
 void CKessalyDlg::OnRestore() {
-    showNormal();
-    raise();
-    activateWindow();
-    if (options_.MinimizeToTray == 0 && isVisible()) {
-        tray_->HideIcon();
-    }
+    trayPresence_.Restore(options_.MinimizeToTray != 0);
 }
 
 void CKessalyDlg::changeEvent(QEvent* event) {
     CSkinDialog::changeEvent(event);
     // Minimised with the tray option (and a tray to go to), the window hides and only the
     // icon stays.
-    if (event->type() == QEvent::WindowStateChange && isMinimized() &&
-        options_.MinimizeToTray != 0 && tray_->Enabled()) {
-        QTimer::singleShot(0, this, [this] {
-            hide();
-            tray_->ShowIcon();
-        });
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        trayPresence_.Minimised(options_.MinimizeToTray != 0);
     }
 }
 

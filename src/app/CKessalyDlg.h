@@ -1,8 +1,13 @@
 #pragma once
 
+#include "app/AutoPlayWatch.h"
 #include "app/BoardView.h"
+#include "app/DesktopLeave.h"
+#include "app/DialogTimers.h"
+#include "app/ProblemReports.h"
 #include "app/SoundPlayer.h"
 #include "app/SupportLinks.h"
+#include "app/TrayPresence.h"
 #include "board/KessalyBoard.h"
 #include "config/ProgramOptions.h"
 #include "platform/ScreenAccess.h"
@@ -18,8 +23,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-class QTimer;
 
 namespace tabrovo {
 
@@ -46,22 +49,13 @@ struct AppPlatform {
     std::filesystem::path logPath;
 };
 
-// Why auto-play ended, as the log tells it.
-enum class StopReason {
-    User,
-    GameEnded,
-    GameGone,
-    MouseHeld,
-    TimeLimit,
-    WorkerFailed,
-    WindowPressed
-};
-
 using BoardFactory = std::function<std::unique_ptr<CKessalyBoard>(const BoardPlatform&)>;
 
 // The program's one window and its main loop: the board's view, two status panels, the
 // four picture buttons and the menu bar. Window timers drive everything on this thread;
-// during auto-play the board's worker does the clicking.
+// during auto-play the board's worker does the clicking. The window wires the concerns that
+// live in their own files: its timers, menus, tray icon, news line and size, the desktop's
+// leave to see and press, the watch on auto-play, and the reports of a problem.
 class CKessalyDlg final : public CSkinDialog {
     Q_OBJECT
 
@@ -113,7 +107,7 @@ public:
     const std::map<int, std::string>& RoomAddresses() const { return roomAddresses_; }
 
     // The interval of a running timer.
-    std::optional<int> TimerInterval(int id) const;
+    std::optional<int> TimerInterval(int id) const { return timers_.Interval(id); }
 
     CKessalyBoard& GetBoard() { return *board_; }
     ProgramOptions& Options() { return options_; }
@@ -128,9 +122,8 @@ protected:
     void done(int result) override;
 
 private:
-    void SetTimer(int id, int milliseconds);
-    void KillTimer(int id);
-    void KillAllTimers();
+    void SetTimer(int id, int milliseconds) { timers_.Set(id, milliseconds); }
+    void KillTimer(int id) { timers_.Kill(id); }
     void MonitorTick();
     void ForegroundKeeper();
     void Supervisor();
@@ -143,16 +136,15 @@ private:
     // run once they are given, and says true; false when the command may run now.
     bool WaitForControl(int command);
     void RunPendingCommand();
+    void ShowNotice(const QString& notice);
     void SetStartFace(bool stop);
-    void BuildMenuBar();
     void ShowStatus();
     void ShowFindings();
-    // What the status line says while the program may not see the screen; empty while it may.
-    QString AccessText() const;
     bool GameWindowShowing() const;
 
     AppPlatform platform_;
     std::unique_ptr<SystemTray> tray_;
+    TrayPresence trayPresence_;
     int hintRetries_ = 0;
     QIcon icon_;
     std::unique_ptr<CKessalyBoard> board_;
@@ -163,30 +155,19 @@ private:
     ProgramOptions options_;
 
     SupportLinks links_;
+    DialogTimers timers_;
+    DesktopLeave leave_;
+    ProblemReports reports_;
     BoardView* view_ = nullptr;
     QWidget* tickerPlace_ = nullptr;
-    std::map<int, QTimer*> timers_;
     // The supervisor's watch on the user's hold of the mouse, for the whole run.
-    Point lastCursor_{0, 0};
-    std::optional<std::uint64_t> lastCursorMoveMs_;
+    MouseHoldWatch hold_;
     // A message that holds the status panel for a while instead of the board's status (why
     // auto-play stopped by itself), and when it gives the panel back.
     QString notice_;
-    // The desktop's answer last shown in the status line, so that a change is logged once.
-    QString shownAccess_;
     std::uint64_t noticeUntilMs_ = 0;
-    // Whether the desktop has been asked for its screen (where it asks the user).
-    bool screenAsked_ = false;
-    // A command waiting for the desktop's mouse and keyboard.
-    std::optional<int> pendingCommand_;
     // The findings window while it is open.
     CSeesDlg* sees_ = nullptr;
 };
-
-// The play-time limit of the PlayTime choice in seconds; nothing for no limit.
-std::optional<std::int64_t> PlayTimeLimitSeconds(int playTime);
-
-// Elapsed seconds as a time of day, "%H:%M:%S"; the hours start again after a full day.
-std::string FormatClock(std::int64_t elapsedSeconds);
 
 } // namespace tabrovo

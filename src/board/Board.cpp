@@ -260,7 +260,13 @@ void Board::OfferKeysToTheGame(const ZoomSituation& zoom) {
 }
 
 void Board::SetFindingsRecording(FindingsRecording recording) {
-    recordFindings_ = recording == FindingsRecording::On;
+    const bool on = recording == FindingsRecording::On;
+    if (on && !recordFindings_.exchange(true)) {
+        const std::lock_guard guard(findingsMutex_);
+        lastFindings_.reset();
+        return;
+    }
+    recordFindings_ = on;
 }
 
 std::optional<Findings> Board::LastFindings() const {

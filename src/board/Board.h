@@ -96,9 +96,12 @@ public:
     void RaiseLastGameWindow();
 
     // Any thread (the "What Tabrovo sees" window turns it on while it is open). From the next
-    // reading on, every reading also keeps its findings: the searches read the whole game
-    // window and measure how close they came, which costs a few milliseconds a reading.
+    // reading on, every reading also keeps its findings: what the search saw, how close it
+    // came, and a picture of the whole game window taken after it, which costs a few
+    // milliseconds a reading. Turned on, it forgets the findings of readings made before, so
+    // that what is shown or reported is never older than the recording.
     void SetFindingsRecording(FindingsRecording recording);
+    bool RecordingFindings() const { return recordFindings_; }
     // Any thread: the findings of the last reading (with its advice) made while recording;
     // nothing before the first. A copy, so that the reading thread can go on meanwhile.
     std::optional<Findings> LastFindings() const;

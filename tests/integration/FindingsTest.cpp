@@ -161,6 +161,13 @@ TEST_F(FindingsTest, FindingsAreKeptOnlyWhileRecordedAndCostTheNormalReadingNoth
     board_.SetFindingsRecording(FindingsRecording::Off);
     ASSERT_TRUE(board_.RunCycle(ReadFirst::Yes));
     EXPECT_EQ(board_.Screen().Findings(), nullptr);
+    // Recorded again, the findings of the readings before are never taken for this one's:
+    // there are none until the next reading.
+    board_.SetFindingsRecording(FindingsRecording::On);
+    EXPECT_FALSE(board_.LastFindings()) << "findings older than the recording were kept";
+    board_.SetFindingsRecording(FindingsRecording::On);
+    ASSERT_TRUE(board_.RunCycle(ReadFirst::Yes));
+    EXPECT_TRUE(board_.LastFindings());
 }
 
 } // namespace

@@ -992,6 +992,35 @@ TEST_F(MainDialogTest, WhatTabrovoSeesShowsEachLookAndSavesAReport) {
     unsetenv("XDG_STATE_HOME");
 }
 
+// During auto-play the worker makes the readings: a report waits for its next one, recorded
+// for it, rather than asking the user to try again or saving findings of an older reading.
+TEST_F(MainDialogTest, AReportDuringAutoPlayIsMadeFromTheWorkersNextReading) {
+    const std::string state = (folder_.Path() / "state").string();
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    CKessalyDlg& dialog =
+        Open(96, [](const BoardPlatform& board) { return std::make_unique<CKessalyBoard>(board); });
+    ShowScene("playing");
+    FindGame();
+    StartPlaying();
+    EXPECT_FALSE(dialog.SaveReport(false)) << "written before the worker read for it";
+    const fs::path reports = fs::path(state) / "tabrovo" / "reports";
+    const auto written = [&] {
+        QApplication::processEvents();
+        return fs::is_directory(reports) && !fs::is_empty(reports);
+    };
+    EXPECT_TRUE(WaitFor(written)) << "no report from the worker's readings";
+    if (written()) {
+        const fs::path folder = fs::directory_iterator(reports)->path();
+        std::ifstream findings(folder / "findings.txt");
+        const std::string text{std::istreambuf_iterator<char>(findings), {}};
+        EXPECT_EQ(text.rfind("game: found at ", 0), 0u) << text;
+    }
+    // Recording ends with the report, as nobody looks at the findings.
+    EXPECT_FALSE(dialog.GetBoard().RecordingFindings());
+    dialog.OnCommand(1004);
+    unsetenv("XDG_STATE_HOME");
+}
+
 TEST_F(MainDialogTest, RoomsComeFromTheSettingsFileInItsOrder) {
     std::ofstream(ini_) << "[LumoraRooms]\n"
                            "Lobby=https://rooms.example/lobby\n"

@@ -1,10 +1,12 @@
 #include "ProgramBitmaps.h"
 #include "app/BoardView.h"
+#include "app/WindowSizing.h"
 #include "board/KessalyBoard.h"
 #include "platform/fake/FakeDesktop.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 #include "platform/png/PngCodec.h"
 
+#include <QApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -32,6 +34,37 @@ TEST(BoardViewWidgetTest, ShowsTheBoardsPaintInOnePiece) {
         }
     }
     EXPECT_EQ(different, 0);
+}
+
+// A still board costs no paint of the window at each look; a change paints it once.
+TEST(BoardViewWidgetTest, PaintsTheWindowOnlyWhenTheBoardsPictureChanged) {
+    FakeDesktop desktop;
+    const EmbeddedBitmapResources resources(ProgramBitmaps());
+    CKessalyBoard board(BoardPlatform{desktop, desktop, desktop, desktop, resources});
+    BoardView view(board, nullptr);
+    view.resize(227, 230);
+    view.show();
+    view.Refresh();
+    QApplication::processEvents();
+    const int shown = view.Paints();
+    ASSERT_GE(shown, 1) << "the view was never painted";
+
+    for (int look = 0; look < 5; ++look) {
+        view.Refresh();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(view.Paints(), shown) << "a still board painted the window again";
+
+    {
+        const std::lock_guard guard(board.lock);
+        board.gamesCounted = 3;
+    }
+    view.Refresh();
+    QApplication::processEvents();
+    EXPECT_EQ(view.Paints(), shown + 1) << "a change to the board was not painted";
+    view.Refresh();
+    QApplication::processEvents();
+    EXPECT_EQ(view.Paints(), shown + 1);
 }
 
 TEST(BoardViewWidgetTest, WindowSizeByScreenDensity) {
