@@ -1,11 +1,11 @@
 #include "ProgramBitmaps.h"
 #include "board/KessalyBoard.h"
+#include "platform/ReadOnlyInput.h"
 #include "platform/fake/FakeDesktop.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 #include "platform/png/PngCodec.h"
 #include "platform/wayland/ScreenWindows.h"
 #include "platform/wayland/StreamCapture.h"
-#include "platform/wayland/ViewOnlyInput.h"
 
 #include <array>
 #include <string>
@@ -67,7 +67,11 @@ void BM_FrameToReading(benchmark::State& state) {
     ArrivingFrames frames(*page);
     ScreenWindows windows(frames);
     StreamCapture capture(frames);
-    ViewOnlyInput input(frames);
+    ReadOnlyInput input(
+        [&frames] {
+            return frames.FrameSize().value_or(Size{0, 0});
+        },
+        "the benchmark reads only");
     FakeDesktop clock;
     const EmbeddedBitmapResources resources(ProgramBitmaps());
     CKessalyBoard board(BoardPlatform{windows, capture, input, clock, resources});

@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/DesktopChoice.h"
 #include "app/DiagnoseDesktop.h"
+#include "app/OpenDesktop.h"
 #include "app/QtSoundPlayer.h"
 #include "app/StartFailure.h"
 #include "base/FileLog.h"
@@ -25,10 +26,6 @@
 namespace tabrovo {
 
 namespace {
-
-// Where the portal's token for the next start is kept.
-constexpr const char* kScreenSection = "Screen";
-constexpr const char* kRestoreTokenKey = "RestoreToken";
 
 // An installed program starts from the settings file installed with it (with its room
 // list); a missing one is fine, the built-in defaults then hold.
@@ -92,19 +89,12 @@ int CKessalyApp::Run(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", kind == DesktopKind::Wayland ? "wayland" : "xcb", 1);
     }
     // The desktop first: without one there is nothing to do, and Qt would only abort.
-    std::unique_ptr<X11Desktop> x11;
-    std::unique_ptr<WaylandDesktop> wayland;
-    std::string desktopName;
-    if (kind == DesktopKind::X11) {
-        x11 = X11Desktop::Open();
-        if (!x11) {
-            return fail({"no X11 display to work on (is DISPLAY set?)",
-                         "Start Tabrovo in your desktop session. On a Wayland desktop, start it "
-                         "without --platform x11, so that it reads the screen through the "
-                         "desktop's own ways."},
-                        WaylandDisplayAnswers() ? "wayland" : nullptr);
-        }
-        desktopName = "X11, window manager \"" + x11->WindowManagerName() + "\"";
+    StartFailure failure;
+    std::optional<Desktop> desktop = OpenDesktop(kind, iniPath, failure);
+    if (!desktop) {
+        return fail(failure, WaylandDisplayAnswers() ? "wayland" : nullptr);
+    }
+    if (const X11Desktop* x11 = desktop->X11()) {
         LogInfo("Tabrovo ", TABROVO_VERSION, " starting on X11 display \"", Environment("DISPLAY"),
                 "\" with window manager \"", x11->WindowManagerName(), "\"; session \"",
                 Environment("XDG_SESSION_TYPE"), "\", desktop \"",
@@ -113,27 +103,6 @@ int CKessalyApp::Run(int argc, char** argv) {
         LogInfo("Tabrovo ", TABROVO_VERSION, " starting on Wayland display \"",
                 Environment("WAYLAND_DISPLAY"), "\"; session \"", Environment("XDG_SESSION_TYPE"),
                 "\", desktop \"", Environment("XDG_CURRENT_DESKTOP"), "\"");
-        WaylandDesktop::Options options;
-        options.restoreToken = CConfig(iniPath).GetString(kScreenSection, kRestoreTokenKey, "");
-        // A token serves one start: the new one is kept at once, from the portal's thread.
-        // CConfig's writers take turns under the settings file's lock, so this write and the
-        // options the window saves on the UI thread never undo each other's keys.
-        options.keepToken = [iniPath](const std::string& token) {
-            CConfig(iniPath).WriteString(kScreenSection, kRestoreTokenKey, token);
-        };
-        wayland = WaylandDesktop::Open(std::move(options));
-        if (!wayland) {
-            return fail(
-                {"this Wayland desktop shows its screen to no program (see the log)",
-                 "Tabrovo reads the screen through the desktop portal with PipeWire (GNOME, "
-                 "KDE Plasma: install xdg-desktop-portal, pipewire and your desktop's portal, "
-                 "xdg-desktop-portal-gnome or xdg-desktop-portal-kde, then log in again), or "
-                 "through the compositor's own screen copy (sway, Hyprland, river). Under "
-                 "Xwayland, tabrovo --platform x11 reads the X11 programs' windows only."},
-                WaylandDisplayAnswers() ? "wayland" : nullptr);
-        }
-        desktopName = "Wayland, screen through the " + wayland->CaptureName();
-        LogInfo("the screen is read through the ", wayland->CaptureName());
     }
     // Qt's Wayland platform loads EGL, and with it a graphics driver or a software renderer of
     // some fifty megabytes, at the first window only to learn whether it may draw the window's
@@ -156,12 +125,12 @@ int CKessalyApp::Run(int argc, char** argv) {
     char* qtArgv[] = {argv[0], nullptr};
     QApplication application(qtArgc, qtArgv);
     QApplication::setApplicationName("Tabrovo");
-    if (wayland) {
+    if (WaylandDesktop* wayland = desktop->Wayland()) {
         // Wayland tells no program which other window has the keyboard, but tells it when one
         // of its own has it: then the zoom's keys would reach the program, not the game.
         QObject::connect(&application, &QGuiApplication::applicationStateChanged,
-                         [desktop = wayland.get()](Qt::ApplicationState state) {
-                             desktop->SetProgramFocused(state == Qt::ApplicationActive);
+                         [wayland](Qt::ApplicationState state) {
+                             wayland->SetProgramFocused(state == Qt::ApplicationActive);
                          });
     }
     SystemClock clock;
@@ -169,19 +138,17 @@ int CKessalyApp::Run(int argc, char** argv) {
     QtSoundPlayer sound;
     // Program-wide: it outlives the window, and its end waits for its worker.
     StatusBarTicker ticker;
-    WindowSystem& windows = x11 ? static_cast<WindowSystem&>(*x11) : wayland->Windows();
-    ScreenCapture& capture = x11 ? static_cast<ScreenCapture&>(*x11) : wayland->Capture();
-    InputSystem& input = x11 ? static_cast<InputSystem&>(*x11) : wayland->Input();
-    const AppPlatform platform{{windows, capture, input, clock, resources},
-                               sound,
-                               iniPath,
-                               {},
-                               DesktopUrlOpener(),
-                               &ticker,
-                               wayland ? wayland->Access() : nullptr,
-                               desktopName,
-                               TABROVO_VERSION,
-                               log.Path()};
+    const AppPlatform platform{
+        {desktop->Windows(), desktop->Capture(), desktop->Input(), clock, resources},
+        sound,
+        iniPath,
+        {},
+        DesktopUrlOpener(),
+        &ticker,
+        desktop->Access(),
+        desktop->Name(),
+        TABROVO_VERSION,
+        log.Path()};
     {
         // Ends with the window; its board stops a running worker on the way out.
         CKessalyDlg dialog(platform, std::make_unique<CSystemTray>());

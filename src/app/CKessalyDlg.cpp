@@ -295,7 +295,8 @@ void CKessalyDlg::OnCommand(int id) {
         return;
     case CommandId::kProgramOptions:
         RunOptionsDialog(options_, platform_.iniPath, platform_.sound, platform_.board.resources,
-                         this, [this] { ApplyOptions(false); });
+                         platform_.board.windows.CanBringToTop(), this,
+                         [this] { ApplyOptions(false); });
         return;
     case CommandId::kRequestFeature:
         links_.RequestAFeature();

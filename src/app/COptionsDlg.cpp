@@ -10,7 +10,6 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,11 +51,11 @@ QString SpeedCaption(int position) {
 } // namespace
 
 COptionsDlg::COptionsDlg(ProgramOptions options, std::string iniPath, SoundPlayer& sound,
-                         const BitmapResources& resources, QWidget* parent)
+                         const BitmapResources& resources, bool canStayOnTop, QWidget* parent)
     : QDialog(parent), options_(std::move(options)), iniPath_(std::move(iniPath)), sound_(sound) {
     setObjectName("optionsDialog");
     setWindowTitle("Program Options");
-    BuildControls(resources);
+    BuildControls(resources, canStayOnTop);
     ToControls();
     // Step as many times PlaySpeedMin as fit into PlaySpeed; the caption shows that number
     // even where the slider cannot go (below 1).
@@ -70,7 +69,7 @@ int COptionsDlg::PlaySpeedMin() const {
     return ReadPlaySpeedMin(CConfig(iniPath_));
 }
 
-void COptionsDlg::BuildControls(const BitmapResources& resources) {
+void COptionsDlg::BuildControls(const BitmapResources& resources, bool canStayOnTop) {
     auto* betting = new QGroupBox(this);
     auto* bettingLayout = new QGridLayout(betting);
     sideBetList_ = List(betting, "sideBetList",
@@ -94,9 +93,9 @@ void COptionsDlg::BuildControls(const BitmapResources& resources) {
     auto* game = new QGroupBox("Game", this);
     auto* gameLayout = new QVBoxLayout(game);
     alwaysOnTop_ = Check(game, "alwaysOnTop", "Always on top");
-    // Wayland leaves the stacking of windows to the desktop alone: say so rather than offer
-    // what cannot be kept.
-    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+    // Where the desktop alone stacks the windows (Wayland), say so rather than offer what
+    // cannot be kept.
+    if (!canStayOnTop) {
         alwaysOnTop_->setEnabled(false);
         alwaysOnTop_->setText("Always on top (not on this desktop)");
         alwaysOnTop_->setToolTip("On Wayland the desktop decides which window stays on top.");
@@ -302,9 +301,9 @@ void COptionsDlg::accept() {
 }
 
 bool RunOptionsDialog(ProgramOptions& options, const std::string& iniPath, SoundPlayer& sound,
-                      const BitmapResources& resources, QWidget* parent,
+                      const BitmapResources& resources, bool canStayOnTop, QWidget* parent,
                       const std::function<void()>& apply) {
-    COptionsDlg dialog(options, iniPath, sound, resources, parent);
+    COptionsDlg dialog(options, iniPath, sound, resources, canStayOnTop, parent);
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }

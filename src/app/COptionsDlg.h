@@ -25,8 +25,10 @@ class COptionsDlg final : public QDialog {
 
 public:
     // `iniPath` is where PlaySpeedMin is read from; the icons come from `resources`.
+    // `canStayOnTop`: whether the desktop lets a window keep itself above the others (Wayland
+    // leaves the stacking to the desktop alone).
     COptionsDlg(ProgramOptions options, std::string iniPath, SoundPlayer& sound,
-                const BitmapResources& resources, QWidget* parent = nullptr);
+                const BitmapResources& resources, bool canStayOnTop, QWidget* parent = nullptr);
 
     // The edited options (after OK: all fourteen fields).
     const ProgramOptions& Options() const { return options_; }
@@ -34,7 +36,7 @@ public:
     void accept() override;
 
 private:
-    void BuildControls(const BitmapResources& resources);
+    void BuildControls(const BitmapResources& resources, bool canStayOnTop);
     void ToControls();
     void FromControls();
     void ApplyEnableRules();
@@ -75,7 +77,7 @@ private:
 // options back, saves them to the settings file and calls `apply`. After Cancel nothing
 // changes. Returns whether OK was chosen.
 bool RunOptionsDialog(ProgramOptions& options, const std::string& iniPath, SoundPlayer& sound,
-                      const BitmapResources& resources, QWidget* parent,
+                      const BitmapResources& resources, bool canStayOnTop, QWidget* parent,
                       const std::function<void()>& apply);
 
 } // namespace tabrovo

@@ -3,13 +3,14 @@
 #include "ProgramBitmaps.h"
 #include "app/DesktopChoice.h"
 #include "app/Diagnose.h"
+#include "app/OpenDesktop.h"
 #include "base/Log.h"
 #include "board/KessalyBoard.h"
 #include "config/CConfig.h"
+#include "platform/ReadOnlyInput.h"
 #include "platform/SystemClock.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 #include "platform/wayland/WaylandDesktop.h"
-#include "platform/x11/X11Desktop.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -27,26 +28,6 @@ std::string Environment(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
 }
-
-// The desktop's input with every press dropped: a diagnosis reads and never touches the game,
-// whatever the board's cycle would do. What the user's own pointer does is still seen.
-class ReadOnlyInput final : public InputSystem {
-public:
-    explicit ReadOnlyInput(InputSystem& input) : input_(input) {}
-    void MovePointer(Point) override {}
-    void Button(PhysicalButton, Press) override {}
-    void KeyEvent(Key, Press) override {}
-    std::optional<Point> PointerPosition() const override { return input_.PointerPosition(); }
-    bool IsButtonHeld(PhysicalButton button) const override { return input_.IsButtonHeld(button); }
-    bool ButtonsSwapped() const override { return input_.ButtonsSwapped(); }
-    Size ScreenSize() const override { return input_.ScreenSize(); }
-    bool IsControlHeld() const override { return input_.IsControlHeld(); }
-    bool CanSendInput() const override { return false; }
-    bool SeesUserButtons() const override { return input_.SeesUserButtons(); }
-
-private:
-    InputSystem& input_;
-};
 
 int Fail(const std::string& message) {
     LogError("diagnosis: ", message);
@@ -67,27 +48,21 @@ int RunDiagnoseCommand(const CommandLine& line, const std::string& version,
     SystemClock clock;
     const DesktopKind kind = ChooseDesktop(line.platform, Environment("XDG_SESSION_TYPE"),
                                            Environment("WAYLAND_DISPLAY"), Environment("DISPLAY"));
-    if (kind == DesktopKind::X11) {
-        const auto x11 = X11Desktop::Open();
-        if (!x11) {
-            return Fail("no X11 display to read (is DISPLAY set?)");
-        }
-        context.backend = "X11, window manager \"" + x11->WindowManagerName() + "\"";
+    StartFailure failure;
+    const std::optional<Desktop> desktop = OpenDesktop(kind, context.iniPath, failure);
+    if (!desktop) {
+        return Fail(failure.what);
+    }
+    context.backend = desktop->Name();
+    // A diagnosis reads and never touches the game, whatever the board's cycle would do.
+    ReadOnlyInput input(desktop->Input(), "a diagnosis reads the game and never presses on it");
+    if (desktop->X11() != nullptr) {
         LogInfo("diagnosis on X11 display \"", Environment("DISPLAY"), "\"");
-        ReadOnlyInput input(*x11);
-        CKessalyBoard board(BoardPlatform{*x11, *x11, input, clock, resources});
+        CKessalyBoard board(
+            BoardPlatform{desktop->Windows(), desktop->Capture(), input, clock, resources});
         return PrintDiagnosis(board, line.output, context, std::cout, std::cerr);
     }
-    WaylandDesktop::Options options;
-    options.restoreToken = CConfig(context.iniPath).GetString("Screen", "RestoreToken", "");
-    options.keepToken = [iniPath = context.iniPath](const std::string& token) {
-        CConfig(iniPath).WriteString("Screen", "RestoreToken", token);
-    };
-    const auto wayland = WaylandDesktop::Open(std::move(options));
-    if (!wayland) {
-        return Fail("this Wayland desktop shows its screen to no program (see the log)");
-    }
-    context.backend = "Wayland, screen through the " + wayland->CaptureName();
+    WaylandDesktop* wayland = desktop->Wayland();
     LogInfo("diagnosis on Wayland display \"", Environment("WAYLAND_DISPLAY"), "\" through the ",
             wayland->CaptureName());
     if (ScreenAccess* access = wayland->Access()) {
@@ -109,9 +84,8 @@ int RunDiagnoseCommand(const CommandLine& line, const std::string& version,
     if (wayland->Source().FrameCount() == 0) {
         return Fail("the desktop showed no picture of its screen within a minute");
     }
-    ReadOnlyInput input(wayland->Input());
     CKessalyBoard board(
-        BoardPlatform{wayland->Windows(), wayland->Capture(), input, clock, resources});
+        BoardPlatform{desktop->Windows(), desktop->Capture(), input, clock, resources});
     return PrintDiagnosis(board, line.output, context, std::cout, std::cerr);
 }
 

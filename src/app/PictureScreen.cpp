@@ -28,7 +28,11 @@ std::uint32_t BigEndian(const std::uint8_t* bytes) {
 
 PictureScreen::PictureScreen(Bitmap picture, std::string name)
     : frames_(std::move(picture)), windows_(frames_), named_(windows_, std::move(name)),
-      capture_(frames_), input_(frames_) {}
+      capture_(frames_), input_(
+                             [this] {
+                                 return frames_.FrameSize().value_or(Size{0, 0});
+                             },
+                             "a picture file is read, never pressed on") {}
 
 bool PictureScreen::PictureFrames::ReadNewest(const std::function<void(const FrameView&)>& read) {
     if (picture_.IsEmpty()) {

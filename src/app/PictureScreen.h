@@ -1,10 +1,10 @@
 #pragma once
 
 #include "image/Bitmap.h"
+#include "platform/ReadOnlyInput.h"
 #include "platform/wayland/FrameSource.h"
 #include "platform/wayland/ScreenWindows.h"
 #include "platform/wayland/StreamCapture.h"
-#include "platform/wayland/ViewOnlyInput.h"
 
 #include <cstdint>
 #include <optional>
@@ -92,7 +92,7 @@ private:
     ScreenWindows windows_;
     NamedWindows named_;
     StreamCapture capture_;
-    ViewOnlyInput input_;
+    ReadOnlyInput input_;
 };
 
 // No screen is wider or taller than this; a screenshot that says it is was not taken of one.

@@ -1,13 +1,26 @@
 #include "platform/wayland/WaylandDesktop.h"
 
 #include "base/Log.h"
+#include "platform/ReadOnlyInput.h"
 #include "platform/wayland/PortalInput.h"
-#include "platform/wayland/ViewOnlyInput.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WlrScreencopy.h"
 #include "platform/wayland/WlrVirtualInput.h"
 
 namespace tabrovo {
+
+namespace {
+
+// The program reads and advises on a desktop that gives it no pointer or keyboard.
+std::unique_ptr<InputSystem> ViewOnly(FrameSource& source) {
+    return std::make_unique<ReadOnlyInput>(
+        [&source] {
+            return source.FrameSize().value_or(Size{0, 0});
+        },
+        "this desktop gives the program no way to press anything");
+}
+
+} // namespace
 
 std::unique_ptr<WaylandDesktop> WaylandDesktop::Open(Options options) {
     // The compositor's own copy protocol needs no question to the user, so it goes first
@@ -19,7 +32,7 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::Open(Options options) {
         // program reads and advises.
         std::unique_ptr<InputSystem> input = WlrVirtualInput::Open(*wlr);
         if (!input) {
-            input = std::make_unique<ViewOnlyInput>(*wlr);
+            input = ViewOnly(*wlr);
         }
         ScreenAccess* access = wlr.get();
         return std::unique_ptr<WaylandDesktop>(new WaylandDesktop(
@@ -34,7 +47,7 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::Open(Options options) {
         if (portal->ControlOffered()) {
             input = std::make_unique<PortalInput>(*portal);
         } else {
-            input = std::make_unique<ViewOnlyInput>(*portal);
+            input = ViewOnly(*portal);
         }
         return std::unique_ptr<WaylandDesktop>(new WaylandDesktop(
             nullptr, std::move(portal), access, "ScreenCast portal", std::move(input)));

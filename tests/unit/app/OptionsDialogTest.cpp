@@ -41,7 +41,7 @@ protected:
     std::unique_ptr<COptionsDlg> Open() {
         ProgramOptions options;
         options.LoadOptions(CConfig(ini_));
-        return std::make_unique<COptionsDlg>(options, ini_, sound_, resources_);
+        return std::make_unique<COptionsDlg>(options, ini_, sound_, resources_, true);
     }
     template <typename T>
     static T* Find(COptionsDlg& dialog, const char* name) {
@@ -66,6 +66,20 @@ protected:
     RecordingSound sound_;
     EmbeddedBitmapResources resources_{ProgramBitmaps()};
 };
+
+// Where the desktop alone stacks the windows, "Always on top" says so and cannot be changed;
+// elsewhere it is an ordinary option.
+TEST_F(OptionsDialogTest, AlwaysOnTopIsOfferedOnlyWhereTheDesktopKeepsIt) {
+    for (const bool canStayOnTop : {true, false}) {
+        ProgramOptions options;
+        options.LoadOptions(CConfig(ini_));
+        COptionsDlg dialog(options, ini_, sound_, resources_, canStayOnTop);
+        auto* onTop = Find<QCheckBox>(dialog, "alwaysOnTop");
+        EXPECT_EQ(onTop->isEnabled(), canStayOnTop);
+        EXPECT_EQ(onTop->text().contains("not on this desktop"), !canStayOnTop)
+            << onTop->text().toStdString();
+    }
+}
 
 TEST_F(OptionsDialogTest, FirstRunShowsTheDefaults) {
     auto dialog = Open();
@@ -150,8 +164,8 @@ TEST_F(OptionsDialogTest, SpeedStepsOfPlaySpeedMin) {
             }
             Find<QPushButton>(*dialog, "okButton")->click();
         });
-        EXPECT_TRUE(
-            RunOptionsDialog(options, ini_, sound_, resources_, nullptr, [&] { applied = true; }));
+        EXPECT_TRUE(RunOptionsDialog(options, ini_, sound_, resources_, true, nullptr,
+                                     [&] { applied = true; }));
         EXPECT_TRUE(applied);
         EXPECT_EQ(options.PlaySpeed, saved);
         EXPECT_EQ(CConfig(ini_).GetInt("OPTIONS", "PlaySpeed", 0), saved);
@@ -174,8 +188,8 @@ TEST_F(OptionsDialogTest, DefaultThenCancelChangesNothing) {
         EXPECT_EQ(Find<QSlider>(*dialog, "speedSlider")->value(), 2);
         Find<QPushButton>(*dialog, "cancelButton")->click();
     });
-    EXPECT_FALSE(
-        RunOptionsDialog(options, ini_, sound_, resources_, nullptr, [&] { applied = true; }));
+    EXPECT_FALSE(RunOptionsDialog(options, ini_, sound_, resources_, true, nullptr,
+                                  [&] { applied = true; }));
     EXPECT_FALSE(applied);
     EXPECT_EQ(options, kept);
     EXPECT_EQ(ReadIni(), before);
