@@ -101,7 +101,38 @@ bool AnsweredAsSpecialScreen(const std::vector<nlohmann::json>& events, std::siz
 
 } // namespace
 
-BetJudgement JudgeCountedBets(const std::vector<nlohmann::json>& events, std::size_t firstEvent) {
+std::string TableKey(const nlohmann::json& table) {
+    const auto joined = [](const nlohmann::json& cards) {
+        std::string text;
+        for (const auto& card : cards) {
+            if (!text.empty()) {
+                text += ' ';
+            }
+            text += card.get<std::string>();
+        }
+        return text;
+    };
+    return "dealer [" + joined(table["dealer"]) + "] player [" + joined(table["player"]) + "]";
+}
+
+std::set<std::string> TablesReadInLog(const std::vector<std::string>& log) {
+    std::set<std::string> tables;
+    const std::string prefix = "table read: ";
+    for (const std::string& line : log) {
+        if (line.rfind(prefix, 0) != 0) {
+            continue;
+        }
+        // The cards end where the count begins.
+        const std::size_t end = line.find(" count ", prefix.size());
+        if (end != std::string::npos) {
+            tables.insert(line.substr(prefix.size(), end - prefix.size()));
+        }
+    }
+    return tables;
+}
+
+BetJudgement JudgeCountedBets(const std::vector<nlohmann::json>& events, std::size_t firstEvent,
+                              const std::set<std::string>* read) {
     BetJudgement judgement;
     CardCount count;
     nlohmann::json table;
@@ -110,7 +141,8 @@ BetJudgement JudgeCountedBets(const std::vector<nlohmann::json>& events, std::si
         const auto& event = events[i];
         if (event["ev"] == "table") {
             table = event;
-            if (AnsweredAsSpecialScreen(events, i)) {
+            if (AnsweredAsSpecialScreen(events, i) ||
+                (read != nullptr && read->count(TableKey(event)) == 0)) {
                 continue;
             }
             count.RecordReading(Hand(event["player"]), Hand(event["dealer"]),

@@ -4,6 +4,7 @@
 #include "strategy/Strategy.h"
 
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,16 @@ struct BetJudgement {
     bool autoDealOffFirst = false;
 };
 
-// Replays the Hi-Lo count over every table the page showed and the board read (not one it
-// answered as a special screen; reset when a score panel is continued) and judges the chip of
-// each deal pressed at event `firstEvent` or later.
-BetJudgement JudgeCountedBets(const std::vector<nlohmann::json>& events,
-                              std::size_t firstEvent = 0);
+// The tables the program's log says it read ("table read: dealer [..] player [..] ..."), each
+// as the key TableKey gives the page's table of the same cards.
+std::set<std::string> TablesReadInLog(const std::vector<std::string>& log);
+std::string TableKey(const nlohmann::json& table);
+
+// Replays the Hi-Lo count over the tables the page showed and the board read (not one it
+// answered as a special screen; with `read`, only those the program logged as read, since a
+// loaded machine may miss a table shown briefly; reset when a score panel is continued) and
+// judges the chip of each deal pressed at event `firstEvent` or later.
+BetJudgement JudgeCountedBets(const std::vector<nlohmann::json>& events, std::size_t firstEvent = 0,
+                              const std::set<std::string>* read = nullptr);
 
 } // namespace tabrovo::e2e

@@ -92,6 +92,21 @@ TEST(E2eJudge, BetsFollowTheCountOfTheTablesTheBoardRead) {
     EXPECT_EQ(judgement.wrong, std::vector<std::string>{"chip 25 at running count 0"});
     // Judged from a later event on, the earlier deals do not count.
     EXPECT_EQ(JudgeCountedBets(events, 8).deals, 2);
+
+    // Judged over the tables the program logged as read, as the program counted them: it
+    // missed the first round's finished table, so that round stayed open until the finished
+    // table it read next, whose cards closed it (A, K, A, Q: -4); the third deal's 25 chip is
+    // then the wrong one, and the count of the page's every table is not taken for it.
+    const std::set<std::string> read =
+        TablesReadInLog({"status: Monitoring game",
+                         "table read: dealer [5C ??] player [2H 3D] count 3 advice stand",
+                         "table read: dealer [AH QS] player [AC KD] count -4 advice deal"});
+    EXPECT_EQ(read.size(), 2u);
+    EXPECT_EQ(read.count(TableKey(Table({"2H", "3D"}, {"5C", "??"}, kHitStand))), 1u);
+    const BetJudgement missed = JudgeCountedBets(events, 0, &read);
+    EXPECT_EQ(missed.deals, 4);
+    EXPECT_EQ(missed.wrong, (std::vector<std::string>{"chip 25 at running count -4",
+                                                      "chip 25 at running count 0"}));
 }
 
 } // namespace

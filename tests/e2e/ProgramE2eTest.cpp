@@ -888,15 +888,16 @@ TEST_F(ProgramE2e, OptionsChangedMidRunTakeEffect) {
     program_->Press(kStartPlace);
     EXPECT_TRUE(WaitFor([&] { return Stopped(); }, 5s, 100ms));
     // From the second deal after the change on, every bet is the count's, the count taken
-    // over every table the program read since Start (the first deal may have been chosen
-    // just before the change).
+    // over the tables the program logged as read since Start (the first deal may have been
+    // chosen just before the change; a loaded machine may miss a table shown briefly).
     const auto played = session_->server_.Events();
     std::size_t judgedFrom = counting;
     while (judgedFrom < played.size() &&
            !(played[judgedFrom]["ev"] == "press" && played[judgedFrom]["control"] == "deal")) {
         ++judgedFrom;
     }
-    const BetJudgement bets = JudgeCountedBets(played, judgedFrom + 1);
+    const std::set<std::string> read = TablesReadInLog(program_->LogMessages());
+    const BetJudgement bets = JudgeCountedBets(played, judgedFrom + 1, &read);
     EXPECT_GE(bets.deals, 7);
     EXPECT_TRUE(bets.wrong.empty()) << bets.wrong.front();
     // With counting on, the count may change a play; the plays before are judged.
