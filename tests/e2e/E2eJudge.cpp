@@ -7,42 +7,6 @@
 
 namespace tabrovo::e2e {
 
-const char* PlayControl(Play play) {
-    switch (play) {
-    case Play::Hit:
-        return "hit";
-    case Play::Stand:
-        return "stand";
-    case Play::DoubleDown:
-        return "double";
-    case Play::Split:
-        return "split";
-    default:
-        return "";
-    }
-}
-
-bool Offers(const nlohmann::json& table, const char* button) {
-    const auto& buttons = table["buttons"];
-    return std::find(buttons.begin(), buttons.end(), button) != buttons.end();
-}
-
-CardSet Hand(const nlohmann::json& names) {
-    static const std::map<std::string, int> ranks = {
-        {"2", 2}, {"3", 3},   {"4", 4},  {"5", 5},  {"6", 6},  {"7", 7}, {"8", 8},
-        {"9", 9}, {"10", 10}, {"J", 11}, {"Q", 12}, {"K", 13}, {"A", 14}};
-    CardSet hand;
-    for (const auto& name : names) {
-        const std::string text = name.get<std::string>();
-        if (text == "??") {
-            hand.Add(Card{Rank::kFaceDown, Suit::kUnknown});
-        } else {
-            hand.Add(Card{ranks.at(text.substr(0, text.size() - 1)), Suit::kClubs});
-        }
-    }
-    return hand;
-}
-
 PlayJudgement JudgePlays(const std::vector<nlohmann::json>& events, std::size_t endEvent) {
     PlayJudgement judgement;
     nlohmann::json table;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TableTruth.h"
 #include "strategy/CardSet.h"
 #include "strategy/Strategy.h"
 
@@ -10,15 +11,9 @@
 
 namespace tabrovo::e2e {
 
-// A hand as the page's log names its cards ("10H", "AS", "??" face down). Suits do not
-// matter to the strategy and are left as clubs.
-CardSet Hand(const nlohmann::json& names);
-
-// The page's control that makes the play ("hit", "stand", "double", "split").
-const char* PlayControl(Play play);
-
-// Whether the table the page logged shows this button.
-bool Offers(const nlohmann::json& table, const char* button);
+using test::Hand;
+using test::Offers;
+using test::PlayControl;
 
 // What the page's truth log says of the plays made on it.
 struct PlayJudgement {

@@ -3,10 +3,7 @@
 // that are no screenshot with one line and status 2.
 
 #include "FakeTable.h"
-#include "ProgramBitmaps.h"
-#include "board/KessalyBoard.h"
-#include "platform/fake/FakeDesktop.h"
-#include "platform/png/EmbeddedBitmapResources.h"
+#include "TableTruth.h"
 #include "platform/png/PngCodec.h"
 
 #include <algorithm>
@@ -92,25 +89,7 @@ std::map<std::string, std::string> Reading(const std::string& out) {
     return lines;
 }
 
-std::string Names(const CardSet& hand) {
-    static const char* ranks[] = {"2", "3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K", "A"};
-    static const char suits[] = {'?', 'D', 'H', 'S', 'C'};
-    std::string names;
-    for (const Card& card : hand) {
-        if (!names.empty()) {
-            names += ' ';
-        }
-        if (card.rank == Rank::kFaceDown) {
-            names += "??";
-        } else {
-            names += ranks[card.rank - 2];
-            names += suits[card.suit];
-        }
-    }
-    return names;
-}
-
-TEST_F(DiagnoseCliTest, EveryRecordedSceneReadsAsTheBoardReadsIt) {
+TEST_F(DiagnoseCliTest, EveryRecordedSceneReadsAsThePageRecordedIt) {
     const std::map<std::string, std::string> specialScreens = {
         {"letsplay", "Let's Play"},        {"ok", "OK"},
         {"sidebet", "side-bet choice"},    {"score", "score panel"},
@@ -137,33 +116,14 @@ TEST_F(DiagnoseCliTest, EveryRecordedSceneReadsAsTheBoardReadsIt) {
                   std::string::npos)
             << run.out;
 
-        // The board on the fake desktop, with the page in a browser window.
-        FakeDesktop desktop;
-        const EmbeddedBitmapResources resources(ProgramBitmaps());
-        CKessalyBoard board(BoardPlatform{desktop, desktop, desktop, desktop, resources});
-        FakeGameWindow game(desktop);
-        game.Show(scene.page);
-        const bool table = board.RunCycle(ReadFirst::Yes);
-        const Point inPage{board.Screen().GetOrigin().x - FakeGameWindow::kBorder,
-                           board.Screen().GetOrigin().y - FakeGameWindow::kTitleBar};
-        EXPECT_EQ(std::to_string(inPage.x) + "," + std::to_string(inPage.y), origin);
+        // What the scene holds, as the page recorded it, and the strategy's play there.
         const auto special = specialScreens.find(name);
         if (special == specialScreens.end()) {
-            ASSERT_TRUE(table);
             EXPECT_EQ(reading.at("table"), "playing table");
-            EXPECT_EQ(reading.at("dealer"), Names(board.dealer));
-            EXPECT_EQ(reading.at("player"), Names(board.player));
-            std::string advice;
-            for (const Move& move : board.moves) {
-                if (!advice.empty()) {
-                    advice += ' ';
-                }
-                advice += board.ControlName(move);
-            }
-            EXPECT_EQ(reading.at("advice"), advice.empty() ? "none" : advice);
+            EXPECT_EQ(reading.at("dealer"), test::CardNames(scene.truth["dealer"]));
+            EXPECT_EQ(reading.at("player"), test::CardNames(scene.truth["player"]));
+            EXPECT_EQ(reading.at("advice"), test::StrategyAdvice(scene.truth));
         } else {
-            EXPECT_FALSE(table);
-            EXPECT_TRUE(board.specialShown);
             EXPECT_EQ(reading.at("table"), special->second);
             if (scene.truth.contains("score")) {
                 EXPECT_EQ(reading.at("score"), std::to_string(scene.truth["score"].get<int>()));
