@@ -44,10 +44,17 @@ TEST(DiagnoseE2eTest, ThePageAsShownIsReadAndAZoomTo110PercentOrACoveringWindowI
     ASSERT_TRUE(WaitFor([&] { return session.server_.Events("ratio").size() > ratios; }, 10s))
         << "the page was not zoomed";
     EXPECT_NEAR(session.server_.Events("ratio").back()["ratio"].get<double>(), 1.1, 1e-6);
-    std::this_thread::sleep_for(500ms);
-
-    EXPECT_EQ(Diagnose(session, stateHome, out), 1) << out;
-    EXPECT_EQ(out.rfind("game: not found\nscale: 110 %\n", 0), 0U) << out;
+    // The page may be drawn anew a moment after its zoom changed: each diagnosis is a new
+    // look, until one sees it at its new scale.
+    int status = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            status = Diagnose(session, stateHome, out);
+            return out.rfind("game: not found\nscale: 110 %\n", 0) == 0;
+        },
+        10s, 200ms))
+        << out;
+    EXPECT_EQ(status, 1) << out;
     EXPECT_NE(out.find("The game is drawn at 110 %"), std::string::npos) << out;
     EXPECT_NE(out.find("Control+0"), std::string::npos) << out;
 
@@ -99,11 +106,18 @@ TEST(DiagnoseE2eTest, ADesktopScaledTo150PercentWithoutZoomIsNamed) {
     ASSERT_NE(browser.window, kNoWindow) << "the practice table did not open";
 
     // Not readable as drawn; the cause and its cure named. A diagnosis presses nothing, so it
-    // says the zoom is the user's to set, even with the browser in front for long.
+    // says the zoom is the user's to set. The browser may draw its first picture at another
+    // size: each diagnosis is a new look, until one sees the page at the desktop's scale.
     std::string out;
-    std::this_thread::sleep_for(3500ms);
-    EXPECT_EQ(Diagnose(session, stateHome, out), 1) << out;
-    EXPECT_EQ(out.rfind("game: not found\nscale: 150 %\n", 0), 0U) << out;
+    int status = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            status = Diagnose(session, stateHome, out);
+            return out.rfind("game: not found\nscale: 150 %\n", 0) == 0;
+        },
+        10s, 200ms))
+        << out;
+    EXPECT_EQ(status, 1) << out;
     EXPECT_NE(out.find("the desktop says its scale is 150 %"), std::string::npos) << out;
     EXPECT_NE(out.find("presses nothing here"), std::string::npos) << out;
     EXPECT_NE(out.find("set the zoom for the game's site to 67 %"), std::string::npos) << out;
