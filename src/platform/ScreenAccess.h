@@ -12,6 +12,23 @@ enum class ScreenAccessState {
     Failed,  // the desktop could not share its screen (or take presses)
 };
 
+// The state in one lower-case word, for logs and tools ("granted").
+inline const char* StateName(ScreenAccessState state) {
+    switch (state) {
+    case ScreenAccessState::Asking:
+        return "asking";
+    case ScreenAccessState::Granted:
+        return "granted";
+    case ScreenAccessState::Refused:
+        return "refused";
+    case ScreenAccessState::Revoked:
+        return "revoked";
+    case ScreenAccessState::Failed:
+        return "failed";
+    }
+    return "unknown";
+}
+
 // The user's leave to see the screen and to press on it, for the status line and the
 // commands that ask again.
 class ScreenAccess {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WaitFor.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -39,9 +41,8 @@ private:
 int RunCommand(const std::vector<std::string>& arguments,
                const std::vector<std::string>& environment, std::string* output = nullptr);
 
-// Polls `condition` until it holds or the time is up.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
-             std::chrono::milliseconds step = std::chrono::milliseconds(50));
+// Polls a condition until it holds or the time is up.
+using test::WaitFor;
 
 // The practice table's server with a truth log of its own.
 class PracticeTableServer {

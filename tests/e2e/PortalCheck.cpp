@@ -19,22 +19,6 @@ namespace {
 
 using tabrovo::ScreenAccessState;
 
-const char* Name(ScreenAccessState state) {
-    switch (state) {
-    case ScreenAccessState::Asking:
-        return "asking";
-    case ScreenAccessState::Granted:
-        return "granted";
-    case ScreenAccessState::Refused:
-        return "refused";
-    case ScreenAccessState::Revoked:
-        return "revoked";
-    case ScreenAccessState::Failed:
-        return "failed";
-    }
-    return "?";
-}
-
 // Waits up to a minute for the portal to answer; the state it answered with.
 ScreenAccessState Answer(const tabrovo::PortalScreenCast& portal) {
     for (int i = 0; i < 600 && portal.AccessState() == ScreenAccessState::Asking; ++i) {
@@ -66,7 +50,7 @@ int main(int argc, char** argv) {
     portal->Ask();
     for (int round = 0; round < 2; ++round) {
         const ScreenAccessState state = Answer(*portal);
-        std::printf("state %s\n", Name(state));
+        std::printf("state %s\n", StateName(state));
         std::fflush(stdout);
         if (state == ScreenAccessState::Granted) {
             for (int i = 0; i < 100 && portal->FrameCount() == 0; ++i) {

@@ -37,17 +37,6 @@ struct Reading {
     std::string advice;
 };
 
-std::string Joined(const nlohmann::json& cards) {
-    std::string text;
-    for (const auto& card : cards) {
-        if (!text.empty()) {
-            text += ' ';
-        }
-        text += card.get<std::string>();
-    }
-    return text;
-}
-
 bool Has(const std::vector<std::string>& messages, const std::string& message) {
     return std::find(messages.begin(), messages.end(), message) != messages.end();
 }
@@ -178,8 +167,8 @@ protected:
             if (event["ev"] != "table" || !Offers(event, "hit")) {
                 continue;
             }
-            const std::string dealer = Joined(event["dealer"]);
-            const std::string player = Joined(event["player"]);
+            const std::string dealer = test::CardNames(event["dealer"]);
+            const std::string player = test::CardNames(event["player"]);
             const auto read = std::find_if(readings.begin(), readings.end(), [&](const Reading& r) {
                 return r.dealer == dealer && r.player == player;
             });
@@ -200,8 +189,9 @@ protected:
         CardCount count;
         for (const Reading& reading : readings) {
             const auto table = std::find_if(events.begin(), events.end(), [&](const auto& event) {
-                return event["ev"] == "table" && Joined(event["dealer"]) == reading.dealer &&
-                       Joined(event["player"]) == reading.player;
+                return event["ev"] == "table" &&
+                       test::CardNames(event["dealer"]) == reading.dealer &&
+                       test::CardNames(event["player"]) == reading.player;
             });
             ASSERT_NE(table, events.end())
                 << "read a table the page never showed: dealer [" << reading.dealer << "] player ["
@@ -369,6 +359,28 @@ protected:
         RecordProperty("plays judged", judgement.plays);
     }
 
+    // Ends the program and starts it again, with the token the desktop gave the first start
+    // kept in the settings file: the new start logs a line that begins with `seen` without a
+    // question answered, and says it asked with the token.
+    void RestartWithTheKeptLeave(const std::string& seen) {
+        program_.reset();
+        std::ifstream ini(folder_ / "Kessaly.ini");
+        const std::string settings{std::istreambuf_iterator<char>(ini), {}};
+        EXPECT_NE(settings.find("RestoreToken="), std::string::npos) << settings;
+        const std::size_t before = LogMessages().size();
+        StartProgram();
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const auto messages = LogMessages();
+                return messages.size() > before &&
+                       std::any_of(messages.begin() + static_cast<long>(before), messages.end(),
+                                   [&](const std::string& m) { return m.rfind(seen, 0) == 0; });
+            },
+            20s, 200ms))
+            << "the second start did not see the screen without asking";
+        EXPECT_TRUE(Logged("asking the desktop for its screen (with the token of the last start)"));
+    }
+
     std::unique_ptr<WaylandSession> session_;
     PracticeTableServer server_;
     std::string size_;
@@ -398,22 +410,7 @@ TEST_F(WaylandE2e, OnGnomeThePortalAsksOnceAndTheScreenShowsEveryTable) {
 
     // The token of this start lets the next one see the screen without a question: nobody
     // answers a dialog now.
-    program_.reset();
-    std::ifstream ini(folder_ / "Kessaly.ini");
-    const std::string settings{std::istreambuf_iterator<char>(ini), {}};
-    EXPECT_NE(settings.find("RestoreToken="), std::string::npos) << settings;
-    const std::size_t before = LogMessages().size();
-    StartProgram();
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            const auto messages = LogMessages();
-            return messages.size() > before &&
-                   std::find(messages.begin() + static_cast<long>(before), messages.end(),
-                             "status: Monitoring game") != messages.end();
-        },
-        20s, 200ms))
-        << "the second start did not see the screen without asking";
-    EXPECT_TRUE(Logged("asking the desktop for its screen (with the token of the last start)"));
+    RestartWithTheKeptLeave("status: Monitoring game");
 }
 
 TEST_F(WaylandE2e, OnGnomeARefusalIsSaidAndAskingAgainSeesTheScreen) {
@@ -573,24 +570,7 @@ TEST_F(WaylandE2e, OnKdeThePortalAsksOnceKeepsTheLeaveAndAStreamWithoutPictureIs
 
     // The leave is kept: the next start is not asked again (nobody answers a dialog now) and
     // gets its stream.
-    program_.reset();
-    std::ifstream ini(folder_ / "Kessaly.ini");
-    const std::string settings{std::istreambuf_iterator<char>(ini), {}};
-    EXPECT_NE(settings.find("RestoreToken="), std::string::npos) << settings;
-    const std::size_t before = LogMessages().size();
-    StartProgram();
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            const auto messages = LogMessages();
-            return std::any_of(messages.begin() + static_cast<long>(before), messages.end(),
-                               [](const std::string& m) {
-                                   return m.rfind("the desktop shares its screen: PipeWire node ",
-                                                  0) == 0;
-                               });
-        },
-        20s, 200ms))
-        << "the second start did not get the screen without asking";
-    EXPECT_TRUE(Logged("asking the desktop for its screen (with the token of the last start)"));
+    RestartWithTheKeptLeave("the desktop shares its screen: PipeWire node ");
 }
 
 TEST_F(WaylandE2e, OnKdeARefusalIsSaidAndTheProgramGoesOn) {

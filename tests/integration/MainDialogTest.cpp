@@ -5,6 +5,7 @@
 #include "ProgramBitmaps.h"
 #include "RecordingLog.h"
 #include "TestFolder.h"
+#include "WaitFor.h"
 #include "app/CKessalyDlg.h"
 #include "app/CSeesDlg.h"
 #include "config/CConfig.h"
@@ -79,10 +80,7 @@ public:
 };
 
 bool WaitFor(const std::function<bool()>& condition) {
-    for (int i = 0; i < 1000 && !condition(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
+    return test::WaitFor(condition, std::chrono::seconds(10), std::chrono::milliseconds(10));
 }
 
 class RecordingSound final : public SoundPlayer {

@@ -12,6 +12,7 @@
 
 #include "FakeScreenParams.h"
 #include "RecordingLog.h"
+#include "WaitFor.h"
 #include "platform/wayland/StreamCapture.h"
 
 #include <chrono>
@@ -79,14 +80,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
+    return test::WaitFor(done, limit, 20ms);
 }
 
 // A program this test starts, stopped by its process id when the test is done with it, and by
@@ -156,22 +150,6 @@ int SettledDescriptors() {
         fewest = std::min(fewest, OpenDescriptors());
     }
     return fewest;
-}
-
-const char* Name(ScreenAccessState state) {
-    switch (state) {
-    case ScreenAccessState::Asking:
-        return "asking";
-    case ScreenAccessState::Granted:
-        return "granted";
-    case ScreenAccessState::Refused:
-        return "refused";
-    case ScreenAccessState::Revoked:
-        return "revoked";
-    case ScreenAccessState::Failed:
-        return "failed";
-    }
-    return "?";
 }
 
 // A monitor's stream as a desktop hands it to the portal: a PipeWire video source on the test's
@@ -551,7 +529,7 @@ TEST_F(WaylandScreenPortal, EveryFaultOfAStartIsSaidAndAskingAgainStartsAfreshWi
         if (c.after) {
             c.after();
         }
-        EXPECT_EQ(state, c.state) << Name(state);
+        EXPECT_EQ(state, c.state) << StateName(state);
         EXPECT_TRUE(log.Has(LogLevel::Error, c.logged) || log.Has(LogLevel::Warning, c.logged))
             << "not in the log: " << c.logged;
         // Nothing to read, and nothing that says otherwise.

@@ -5,6 +5,7 @@
 
 #include "FakeCompositor.h"
 #include "RecordingLog.h"
+#include "WaitFor.h"
 #include "platform/wayland/ScreenWindows.h"
 #include "platform/wayland/StreamCapture.h"
 #include "platform/wayland/WaylandConnection.h"
@@ -24,14 +25,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
+    return test::WaitFor(done, limit, 10ms);
 }
 
 class WaylandScreenCopy : public ::testing::Test {
