@@ -13,11 +13,29 @@
 
 namespace {
 
+// The fuzzed settings file and the lock file its writers share, removed when the run ends.
+class FuzzedFile {
+public:
+    FuzzedFile()
+        : path_((std::filesystem::temp_directory_path() /
+                 ("tabrovo-ini-fuzz-" + std::to_string(getpid()) + ".ini"))
+                    .string()) {}
+    ~FuzzedFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+        std::filesystem::remove(path_ + ".lock", ignored);
+    }
+    FuzzedFile(const FuzzedFile&) = delete;
+    FuzzedFile& operator=(const FuzzedFile&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 std::string Path() {
-    static const std::string path = (std::filesystem::temp_directory_path() /
-                                     ("tabrovo-ini-fuzz-" + std::to_string(getpid()) + ".ini"))
-                                        .string();
-    return path;
+    static const FuzzedFile file;
+    return file.Path();
 }
 
 std::string Slurp(const std::string& path) {
