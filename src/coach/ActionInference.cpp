@@ -566,11 +566,17 @@ public:
             EndRound(made);
         }
         if (lost_) {
-            // Nothing of this round can be told any more; the next one starts after its end.
+            // Nothing of this round can be told any more; the next one starts after its end, or
+            // with a deal that shows itself as one.
             if (stage == TableStage::Over) {
                 EndRound(made);
+                return Keep(made);
             }
-            return Keep(made);
+            if (!LooksLikeDeal(table) &&
+                !(LooksFresh(table) && table.dealer.GetAt(0).rank != lostUpCard_.rank)) {
+                return Keep(made);
+            }
+            EndRound(made);
         }
         if (!inRound_) {
             if (stage == TableStage::Over) {
@@ -689,6 +695,11 @@ private:
                 Explain(table, number, made, false);
                 return;
             }
+            if (StageOf(table) == TableStage::Over) {
+                // The round ended unseen, and this is the table after it or after a later round.
+                EndRound(made);
+                return;
+            }
             LogWarning("coach: no play explains the table of reading ", number, " (",
                        Describe(table), ") in round ", round_,
                        "; the rest of the round is not inferred");
@@ -699,6 +710,7 @@ private:
             unknown.tableReading = anchorReading_;
             made.push_back(unknown);
             lost_ = true;
+            lostUpCard_ = unknown.upCard;
             hypotheses_.clear();
             return;
         }
@@ -857,6 +869,7 @@ private:
     bool lost_ = false;
     bool truncated_ = false;
     bool singleCardSeen_ = false;
+    Card lostUpCard_;
     std::optional<TableObservation> last_;
     std::vector<Hypothesis> hypotheses_;
     std::vector<InferredAction> all_;
