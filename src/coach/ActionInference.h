@@ -72,6 +72,11 @@ struct InferredAction {
 // before the decision is played. Cards drawn into a hand the readings never show stay unknown.
 // Where readings were missed, every explanation that fits is kept as a hypothesis until later
 // readings rule it out, so that a claim is certain only when every hypothesis agrees with it.
+//
+// What the readings cannot tell: taking insurance shows only as the offer gone with the hand
+// unchanged, so when a blackjack ends the round at the first decision, taken and declined look
+// the same; a hit that reaches 21 or busts a two-card hand looks like a double; and the first
+// hand of a split ends unseen, as the second hand takes its place on the table.
 class ActionInference {
 public:
     ActionInference();
