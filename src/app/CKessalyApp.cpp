@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/DesktopChoice.h"
 #include "app/DiagnoseDesktop.h"
+#include "app/HistoryCommand.h"
 #include "app/OpenDesktop.h"
 #include "app/QtSoundPlayer.h"
 #include "app/StartFailure.h"
@@ -64,6 +65,9 @@ int CKessalyApp::Run(int argc, char** argv) {
     const ScopedLogSink logSink(log);
     if (line.diagnose) {
         return RunDiagnoseCommand(line, TABROVO_VERSION, log.Path());
+    }
+    if (line.history) {
+        return RunHistoryCommand(line);
     }
     // Started from the desktop's menu, a program that only writes its error and ends shows
     // nothing: the failure is also shown in a window wherever a display can show one.

@@ -25,6 +25,24 @@ std::optional<std::string> OptionValue(const std::vector<std::string>& arguments
     return arguments[++i];
 }
 
+// Whether the text is a calendar date written YYYY-MM-DD.
+bool IsDate(const std::string& text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
+        return false;
+    }
+    for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (text[i] < '0' || text[i] > '9') {
+            return false;
+        }
+    }
+    const int year = std::stoi(text.substr(0, 4));
+    const int month = std::stoi(text.substr(5, 2));
+    const int day = std::stoi(text.substr(8, 2));
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int days[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return year >= 1970 && month >= 1 && month <= 12 && day >= 1 && day <= days[month - 1];
+}
+
 } // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -44,6 +62,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             line.output = *output;
             if (line.error.empty() && line.output.empty()) {
                 line.error = "--output needs a folder name";
+            }
+        } else if (argument == "--history") {
+            line.history = true;
+        } else if (const auto since =
+                       OptionValue(arguments, i, "--since", "a date, YYYY-MM-DD", line.error)) {
+            line.since = *since;
+            if (line.error.empty() && !IsDate(line.since)) {
+                line.error = "--since takes a date as YYYY-MM-DD, not '" + line.since + "'";
+            }
+        } else if (const auto csv = OptionValue(arguments, i, "--csv", "a file", line.error)) {
+            line.csv = *csv;
+            if (line.error.empty() && line.csv.empty()) {
+                line.error = "--csv needs a file name";
             }
         } else if (argument == "-h" || argument == "--help") {
             line.help = true;
@@ -71,6 +102,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.error =
             std::string(line.image.empty() ? "--output" : "--image") + " goes with --diagnose";
     }
+    if (line.error.empty() && !line.history && (!line.since.empty() || !line.csv.empty())) {
+        line.error = std::string(line.since.empty() ? "--csv" : "--since") + " goes with --history";
+    }
+    if (line.error.empty() && line.history && line.diagnose) {
+        line.error = "--history and --diagnose cannot be asked at once";
+    }
     return line;
 }
 
@@ -88,17 +125,25 @@ std::string UsageText() {
            "      --output=DIR            with --diagnose: also write a report to DIR (the\n"
            "                              screen's picture, plain and marked, the findings,\n"
            "                              the options and the end of the log)\n"
+           "      --history               print the summary of the history (sessions, games,\n"
+           "                              tokens, rounds, the user's accuracy and what the\n"
+           "                              user's mistakes cost) and exit\n"
+           "      --since=YYYY-MM-DD      with --history: count from that day on\n"
+           "      --csv=FILE              with --history: also write the rounds to FILE as CSV\n"
            "      --verbose               copy the log to standard error as well\n"
            "  -h, --help                  display this help and exit\n"
            "      --version               output version information and exit\n"
            "\n"
            "Exit status:\n"
-           " 0  when the window was closed (--diagnose: the game was found),\n"
-           " 1  when there is no desktop to work on (--diagnose: the game was not found),\n"
+           " 0  when the window was closed (--diagnose: the game was found; --history: the\n"
+           "    summary was printed),\n"
+           " 1  when there is no desktop to work on (--diagnose: the game was not found;\n"
+           "    --history: the history or the CSV file could not be read or written),\n"
            " 2  when the command line is wrong, or the --image file cannot be read.\n"
            "\n"
            "The options are kept in Kessaly.ini beside the program, or in\n"
-           "~/.config/tabrovo/Kessaly.ini; the log in ~/.local/state/tabrovo/tabrovo.log.\n"
+           "~/.config/tabrovo/Kessaly.ini; the log in ~/.local/state/tabrovo/tabrovo.log;\n"
+           "the history in ~/.local/share/tabrovo/history.sqlite.\n"
            "Full instructions: Help > Instructions in the program, or 'man tabrovo'.\n";
 }
 

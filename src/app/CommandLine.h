@@ -17,6 +17,11 @@ struct CommandLine {
     bool diagnose = false;
     std::string image;
     std::string output;
+    // The summary of the history printed, counted from local midnight of `since`
+    // (YYYY-MM-DD) when that is set; the rounds also written as CSV to `csv` when that is set.
+    bool history = false;
+    std::string since;
+    std::string csv;
     // Why the command line cannot be followed, in one line; empty when it can.
     std::string error;
 };

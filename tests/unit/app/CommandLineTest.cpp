@@ -75,11 +75,64 @@ TEST(CommandLineTest, TheDiagnosisAndItsOptions) {
     }
 }
 
+TEST(CommandLineTest, TheHistoryAndItsOptions) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool history;
+        std::string since, csv, error;
+    } cases[] = {
+        {{"--history"}, true, "", "", ""},
+        {{"--history", "--since", "2026-01-05"}, true, "2026-01-05", "", ""},
+        {{"--csv=rounds.csv", "--history", "--since=2024-02-29"},
+         true,
+         "2024-02-29",
+         "rounds.csv",
+         ""},
+        {{"--history", "--since", "2026-02-29"},
+         true,
+         "2026-02-29",
+         "",
+         "--since takes a date as YYYY-MM-DD, not '2026-02-29'"},
+        {{"--history", "--since=5.1.2026"},
+         true,
+         "5.1.2026",
+         "",
+         "--since takes a date as YYYY-MM-DD, not '5.1.2026'"},
+        {{"--history", "--since", "2026-13-01"},
+         true,
+         "2026-13-01",
+         "",
+         "--since takes a date as YYYY-MM-DD, not '2026-13-01'"},
+        {{"--history", "--since"},
+         true,
+         "",
+         "",
+         "option '--since' needs a value: a date, YYYY-MM-DD"},
+        {{"--history", "--csv="}, true, "", "", "--csv needs a file name"},
+        {{"--since", "2026-01-05"}, false, "2026-01-05", "", "--since goes with --history"},
+        {{"--csv", "out.csv"}, false, "", "out.csv", "--csv goes with --history"},
+        {{"--history", "--diagnose"},
+         true,
+         "",
+         "",
+         "--history and --diagnose cannot be asked at once"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = ParseCommandLine(c.arguments);
+        SCOPED_TRACE(c.arguments.back());
+        EXPECT_EQ(line.history, c.history);
+        EXPECT_EQ(line.since, c.since);
+        EXPECT_EQ(line.csv, c.csv);
+        EXPECT_EQ(line.error, c.error);
+    }
+}
+
 TEST(CommandLineTest, HelpAndVersionTexts) {
     const std::string usage = UsageText();
     EXPECT_EQ(usage.rfind("Usage: tabrovo [OPTION]...\n", 0), 0u);
-    for (const char* option : {"--platform", "--verbose", "--diagnose", "--image", "--output",
-                               "--help", "--version", "Exit status"}) {
+    for (const char* option :
+         {"--platform", "--verbose", "--diagnose", "--image", "--output", "--history", "--since",
+          "--csv", "--help", "--version", "Exit status"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(VersionText("1.2.3").rfind("tabrovo 1.2.3\n", 0), 0u);
