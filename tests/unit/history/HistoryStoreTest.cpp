@@ -10,6 +10,7 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <poll.h>
 #include <set>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -365,7 +366,10 @@ TEST(HistoryStoreTest, AKilledProgramLosesNoCommittedRound) {
     close(pipeEnds[1]);
     std::set<RoundNumber> committed;
     RoundNumber number = 0;
-    while (committed.size() < 300 && read(pipeEnds[0], &number, sizeof number) == sizeof number) {
+    // A writer that commits nothing must fail the test, not hang it.
+    pollfd waiting{pipeEnds[0], POLLIN, 0};
+    while (committed.size() < 300 && poll(&waiting, 1, 30000) == 1 &&
+           read(pipeEnds[0], &number, sizeof number) == sizeof number) {
         committed.insert(number);
     }
     kill(child, SIGKILL);
