@@ -143,6 +143,16 @@ ZoomKeys ZoomLoop::Settled(const ZoomLook& look) {
         return Next(look);
     }
     if (!changed_) {
+        // Keys that changed nothing may have gone to another window: on Wayland nobody tells
+        // the program which one has the keyboard, and a dialog closing as the keys go out
+        // takes them. The loop starts again while it has loops left; a browser that ignores
+        // its zoom keys is given up on after the last.
+        // (The new loop's own Control+0 takes back the step that did nothing.)
+        if (loopsLeft_ > 0) {
+            failure_ = ZoomFailure::NoChange;
+            phase_ = ZoomPhase::Idle;
+            return ZoomKeys::None;
+        }
         return GiveUp(ZoomFailure::NoChange);
     }
     if (look.scalePercent == 0) {

@@ -410,14 +410,15 @@ TEST_F(ScaledGameTest, AStepBelowOneToOneOrKeysThatChangeNothingEndTheZoomAtOneH
         // 135, 120, 105, then 90 %: below 1:1, and back to 100 %.
         {"Firefox at 150 %", 1.5, kFirefoxLevels, true, "0----0", ZoomFailure::Overshoot, 150},
         {"Chromium at 250 %", 2.5, kChromiumLevels, true, "0------0", ZoomFailure::Overshoot, 250},
-        {"a browser that ignores the keys, at 150 %", 1.5, kChromiumLevels, false, "0-0",
+        // Keys that change nothing may have gone elsewhere: tried in each of the three loops.
+        {"a browser that ignores the keys, at 150 %", 1.5, kChromiumLevels, false, "0-0-0-0",
          ZoomFailure::NoChange, 150},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ShowZoomable(c.deviceScale, c.levels, Chromium);
         desktop_.At(game_).zoom->takesKeys = c.takesKeys;
-        EXPECT_FALSE(ReadFor(60));
+        EXPECT_FALSE(ReadFor(150));
         EXPECT_EQ(ZoomKeysSent(desktop_), c.keys);
         EXPECT_EQ(screen_.Zoom().Phase(), ZoomPhase::GaveUp);
         EXPECT_EQ(screen_.Zoom().Failure(), c.failure);
