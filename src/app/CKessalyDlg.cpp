@@ -3,12 +3,14 @@
 #include "app/CAboutDlg.h"
 #include "app/COptionsDlg.h"
 #include "app/CSeesDlg.h"
+#include "app/HistoryWindow.h"
 #include "app/MainMenus.h"
 #include "app/NewsLine.h"
 #include "app/WindowSizing.h"
 #include "base/Log.h"
 #include "board/StringTable.h"
 #include "config/CConfig.h"
+#include "history/HistoryStore.h"
 #include "ui/Menus.h"
 #include "ui/ResourceImages.h"
 
@@ -284,6 +286,20 @@ void CKessalyDlg::OnCommand(int id) {
     case CommandId::kReportProblem:
         OnReportProblem();
         return;
+    case CommandId::kHistory: {
+        // One history window at a time; asked again, it reads the database anew.
+        auto* history = findChild<HistoryWindow*>();
+        if (history == nullptr) {
+            history = new HistoryWindow(DefaultHistoryFolder() / kHistoryFileName, this);
+            history->setAttribute(Qt::WA_DeleteOnClose);
+        } else {
+            history->Refresh();
+        }
+        history->show();
+        history->raise();
+        history->activateWindow();
+        return;
+    }
     case kCollapseCommand:
         OnCollapseExpand();
         return;

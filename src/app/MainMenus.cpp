@@ -15,6 +15,7 @@ namespace {
 constexpr const char* kAskScreenAccessText = "Ask to &see the screen again";
 constexpr const char* kWhatTabrovoSeesText = "What &Tabrovo sees...";
 constexpr const char* kReportProblemText = "Report a &problem...";
+constexpr const char* kHistoryText = "&History...";
 constexpr const char* kRoomsSection = "LumoraRooms";
 
 QString WithoutMnemonic(QString title) {
@@ -30,9 +31,15 @@ QMenuBar* BuildMainMenuBar(QWidget& parent, const MainMenuChoices& choices) {
         QMenu* menu = bar->addMenu(popup.title);
         AddMenuEntries(*menu, popup.entries);
     }
-    if (QMenu* options = FindMenu(*bar, QStringLiteral("Options"));
-        options != nullptr && choices.askScreenAccess) {
-        AddMenuEntries(*options, {{}, {kAskScreenAccessText, CommandId::kAskScreenAccess}});
+    if (QMenu* options = FindMenu(*bar, QStringLiteral("Options")); options != nullptr) {
+        // The history sits beside the program's options, the first place a user opens.
+        AddMenuEntries(*options, {{kHistoryText, CommandId::kHistory}});
+        QAction* history = options->actions().constLast();
+        options->removeAction(history);
+        options->insertAction(options->actions().value(1), history);
+        if (choices.askScreenAccess) {
+            AddMenuEntries(*options, {{}, {kAskScreenAccessText, CommandId::kAskScreenAccess}});
+        }
     }
     // What the program sees, and a report of it, where a user looks for help.
     if (QMenu* help = FindMenu(*bar, QStringLiteral("Help")); help != nullptr) {

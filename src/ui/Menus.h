@@ -26,6 +26,7 @@ inline constexpr int kAskScreenAccess = 32900;
 inline constexpr int kStopAutoPlay = 32901;
 inline constexpr int kWhatTabrovoSees = 32902;
 inline constexpr int kReportProblem = 32903;
+inline constexpr int kHistory = 32904;
 inline constexpr int kFirstRoom = 50000;
 inline constexpr int kLastRoom = 52000;
 } // namespace CommandId

@@ -2,14 +2,20 @@
 
 #include "../history/HistoryFixtures.h"
 #include "TestFolder.h"
+#include "app/MainMenus.h"
 #include "history/HistoryQueries.h"
 #include "history/HistoryStore.h"
+#include "ui/Menus.h"
 
+#include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineSeries>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScatterSeries>
 #include <QTableWidget>
 #include <algorithm>
@@ -279,6 +285,38 @@ TEST_F(HistoryWindowTest, AMissingOrDamagedDatabaseShowsOneLineInsteadOfTheChart
         window.SetSince(QDate(2026, 1, 10));
         EXPECT_TRUE(window.Problem().startsWith(c.says));
     }
+}
+
+TEST_F(HistoryWindowTest, ShownItsTextsFitTheirPlaces) {
+    HistoryWindow window(Database());
+    window.show();
+    QApplication::processEvents();
+    const QTableWidget& grid = *window.MistakesGrid();
+    const QFontMetrics header(grid.verticalHeader()->font());
+    EXPECT_GE(grid.verticalHeader()->width(), header.horizontalAdvance("pair 10,10"));
+    EXPECT_EQ(grid.rowCount(), 16 + 8 + 10);
+    // Every row of the grid shows in full, without a scroll bar of its own.
+    EXPECT_GE(grid.viewport()->height(),
+              grid.rowViewportPosition(grid.rowCount() - 1) + grid.rowHeight(grid.rowCount() - 1));
+    const auto* habits = window.findChild<QLabel*>("habits");
+    ASSERT_NE(habits, nullptr);
+    EXPECT_GE(habits->height(), 3 * habits->fontMetrics().lineSpacing());
+    // For a look at the window as a user sees it: run under a real X server with
+    // TABROVO_HISTORY_SCREENSHOT=file.png (and QT_SCALE_FACTOR for a scaled desktop).
+    if (const QString shot = qEnvironmentVariable("TABROVO_HISTORY_SCREENSHOT"); !shot.isEmpty()) {
+        EXPECT_TRUE(window.grab().save(shot)) << shot.toStdString();
+    }
+}
+
+TEST(HistoryWindowMenu, HistoryFollowsTheProgramOptions) {
+    QWidget owner;
+    const QMenuBar* bar = BuildMainMenuBar(owner, {});
+    const QMenu* options = FindMenu(*bar, "Options");
+    ASSERT_NE(options, nullptr);
+    ASSERT_GE(options->actions().size(), 2);
+    EXPECT_EQ(CommandOf(options->actions().at(0)), CommandId::kProgramOptions);
+    EXPECT_EQ(CommandOf(options->actions().at(1)), CommandId::kHistory);
+    EXPECT_EQ(options->actions().at(1)->text(), "&History...");
 }
 
 TEST(HistoryWindowWords, CellsFindTheirPlaceOnTheGrid) {
