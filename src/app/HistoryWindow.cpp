@@ -65,7 +65,7 @@ QChartView* NewChartView(QChart* chart, QWidget* parent) {
     // Sized in lines of text rather than pixels, so that the charts grow with the desktop's
     // scale and its font.
     const int line = view->fontMetrics().height();
-    view->setMinimumSize(line * 26, line * 15);
+    view->setMinimumSize(line * 26, line * 19);
     chart->legend()->setAlignment(Qt::AlignBottom);
     return view;
 }
@@ -226,7 +226,7 @@ HistoryWindow::HistoryWindow(std::filesystem::path database, QWidget* parent)
     offGrid_ = new QLabel(mistakesBox);
     offGrid_->setWordWrap(true);
     mistakesLayout->addWidget(offGrid_);
-    grid->addWidget(mistakesBox, 0, 1, 3, 1);
+    grid->addWidget(mistakesBox, 0, 1, 3, 1, Qt::AlignTop);
 
     auto* habitsBox = new QGroupBox(QStringLiteral("Your five costliest habits"), content);
     auto* habitsLayout = new QVBoxLayout(habitsBox);
@@ -368,7 +368,9 @@ void HistoryWindow::FillTokens(const HistoryQueries& queries, HistoryTime since)
     auto* tokens = new QValueAxis;
     tokens->setTitleText(QStringLiteral("Tokens"));
     tokens->setLabelFormat(QStringLiteral("%d"));
-    tokens->setRange(low, high > low ? high : low + 1.0);
+    // A tenth of the span either side keeps the highest and lowest points off the frame.
+    const double tokenMargin = std::max(1.0, (high - low) / 10.0);
+    tokens->setRange(low - tokenMargin, high + tokenMargin);
     tokens->applyNiceNumbers();
     tokensChart_->addAxis(games, Qt::AlignBottom);
     tokensChart_->addAxis(tokens, Qt::AlignLeft);
@@ -430,8 +432,11 @@ void HistoryWindow::FillResults(const HistoryQueries& queries, HistoryTime since
     auto* actors = new QBarCategoryAxis;
     actors->append(categories);
     auto* bets = new QValueAxis;
-    bets->setTitleText(QStringLiteral("Bets per 100 rounds"));
-    bets->setRange(low, high > low ? high : low + 1.0);
+    // The chart's title says "per 100 rounds"; a long axis title would be cut short.
+    bets->setTitleText(QStringLiteral("Bets"));
+    bets->setLabelFormat(QStringLiteral("%.0f"));
+    const double betMargin = std::max(1.0, (high - low) / 10.0);
+    bets->setRange(low - betMargin, high + betMargin);
     bets->applyNiceNumbers();
     resultsChart_->addAxis(actors, Qt::AlignBottom);
     resultsChart_->addAxis(bets, Qt::AlignLeft);
@@ -573,6 +578,12 @@ void HistoryWindow::FillMistakes(const HistoryQueries& queries, HistoryTime sinc
                              .arg(cell.costBets, 0, 'f', 2));
         mistakesGrid_->setItem(rowOf.at(place->row), place->column, item);
     }
+    // Every column shows in full, however narrow the window: the grid is as wide as its row
+    // names and ten columns that each hold a three-digit count, in the grid's own font.
+    const int cellWidth = mistakesGrid_->fontMetrics().horizontalAdvance(QStringLiteral("0000"));
+    mistakesGrid_->horizontalHeader()->setMinimumSectionSize(cellWidth);
+    mistakesGrid_->setMinimumWidth(mistakesGrid_->verticalHeader()->sizeHint().width() +
+                                   kDealerColumns * cellWidth + 2 * mistakesGrid_->frameWidth());
     offGrid_->setText(elsewhere.isEmpty() ? QString()
                                           : QStringLiteral("Not on the grid: ") +
                                                 elsewhere.join(QStringLiteral("; ")));
