@@ -42,7 +42,8 @@ endfunction()
 # A GoogleTest program registered with CTest, one CTest entry per test case.
 function(tabrovo_unit_test name)
     # OWN_MAIN: the test program brings its own main (for example to set up Qt first).
-    cmake_parse_arguments(ARG "OWN_MAIN" "LABEL" "SOURCES;DEPENDS" ${ARGN})
+    # RESOURCE_LOCK: a name its test cases share with others that must not run beside them.
+    cmake_parse_arguments(ARG "OWN_MAIN" "LABEL;RESOURCE_LOCK" "SOURCES;DEPENDS" ${ARGN})
     if(NOT ARG_LABEL)
         set(ARG_LABEL unit)
     endif()
@@ -56,7 +57,11 @@ function(tabrovo_unit_test name)
     # The header-only helpers of tests/support.
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support")
     tabrovo_target_defaults(${name})
-    gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABEL}" DISCOVERY_TIMEOUT 30)
+    set(properties LABELS "${ARG_LABEL}")
+    if(ARG_RESOURCE_LOCK)
+        list(APPEND properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+    endif()
+    gtest_discover_tests(${name} PROPERTIES ${properties} DISCOVERY_TIMEOUT 30)
 endfunction()
 
 # A static library holding every <id>.png of a folder, reachable through
