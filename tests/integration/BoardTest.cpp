@@ -83,7 +83,8 @@ protected:
 };
 
 TEST_F(BoardTest, AScaledGameIsNeitherReadNorClickedAndTheStatusAndDisplaySayWhy) {
-    // A page that never changes for the zoom keys: the zoom tries, then gives up.
+    // A page that never changes for the zoom keys: the zoom tries in each of its loops (the
+    // keys may have gone to another window), then gives up.
     for (const int scale : {175, 150}) {
         SCOPED_TRACE(scale);
         game_.Close();
@@ -95,7 +96,7 @@ TEST_F(BoardTest, AScaledGameIsNeitherReadNorClickedAndTheStatusAndDisplaySayWhy
         std::set<std::string> statuses;
         bool seen = false;
         const std::uint64_t start = desktop_.TickMs();
-        while (desktop_.TickMs() - start < 10000) {
+        while (desktop_.TickMs() - start < 30000) {
             desktop_.AdvanceMs(board_.Screen().ZoomBusy() ? 100 : 1000);
             EXPECT_FALSE(Cycle());
             statuses.insert(board_.GetStatusText());
