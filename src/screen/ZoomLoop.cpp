@@ -132,6 +132,15 @@ ZoomKeys ZoomLoop::Settled(const ZoomLook& look) {
     if (!settled) {
         return ZoomKeys::None;
     }
+    // A screen's stream may bring the picture of the step before late: it changes, settles, and
+    // still shows that step's scale. Every Control+minus a browser takes changes the scale, so
+    // the same scale as the step before is waited past until the next picture comes, or until
+    // a step that takes nothing would have shown by now.
+    if (step.keys == ZoomKeys::Out && steps_.size() > 1 && look.scalePercent != 0 &&
+        look.scalePercent == steps_[steps_.size() - 2].scalePercent &&
+        look.timeMs - sentAtMs_ < kNoChangeMs) {
+        return ZoomKeys::None;
+    }
     step.scalePercent = look.scalePercent;
     step.changed = changed_;
     if (step.keys == ZoomKeys::Reset) {
