@@ -456,6 +456,10 @@ void GameScreen::FeedZoom(const ZoomLook& look) {
         (before == ZoomPhase::Idle || before == ZoomPhase::WaitingForKeys)) {
         LogInfo("zoom started in window ", window, ": the game is drawn at ", look.scalePercent,
                 " %");
+    } else if (keys == ZoomKeys::Reset && before == ZoomPhase::Settling && steps.size() == 1) {
+        LogInfo("zoom of window ", window,
+                " started again: its last key changed nothing (it may have gone to another "
+                "window)");
     }
     if (zoomStepsLogged_ > steps.size()) {
         zoomStepsLogged_ = 0;

@@ -73,12 +73,7 @@ ZoomKeys ZoomLoop::Look(const ZoomLook& look) {
             gaveUpAt_ = look.scalePercent;
             return ZoomKeys::None;
         }
-        --loopsLeft_;
-        steps_.clear();
-        failure_ = ZoomFailure::None;
-        deviceScale_ = 0;
-        startScale_ = look.scalePercent;
-        phase_ = ZoomPhase::WaitingForKeys;
+        StartLoop(look.scalePercent);
         [[fallthrough]];
     case ZoomPhase::WaitingForKeys:
         if (look.fullSize) {
@@ -90,6 +85,15 @@ ZoomKeys ZoomLoop::Look(const ZoomLook& look) {
         return Settled(look);
     }
     return ZoomKeys::None;
+}
+
+void ZoomLoop::StartLoop(int scalePercent) {
+    --loopsLeft_;
+    steps_.clear();
+    failure_ = ZoomFailure::None;
+    deviceScale_ = 0;
+    startScale_ = scalePercent;
+    phase_ = ZoomPhase::WaitingForKeys;
 }
 
 ZoomKeys ZoomLoop::Send(ZoomKeys keys, const ZoomLook& look) {
@@ -156,11 +160,12 @@ ZoomKeys ZoomLoop::Settled(const ZoomLook& look) {
         // the program which one has the keyboard, and a dialog closing as the keys go out
         // takes them. The loop starts again while it has loops left; a browser that ignores
         // its zoom keys is given up on after the last.
-        // (The new loop's own Control+0 takes back the step that did nothing.)
+        // The new loop starts here, with its own Control+0 (which also takes back the step
+        // that did nothing), rather than wait for the game to be noticed again: a page left
+        // between the scales the search watches for would not be.
         if (loopsLeft_ > 0) {
-            failure_ = ZoomFailure::NoChange;
-            phase_ = ZoomPhase::Idle;
-            return ZoomKeys::None;
+            StartLoop(startScale_);
+            return look.hasKeys ? Send(ZoomKeys::Reset, look) : ZoomKeys::None;
         }
         return GiveUp(ZoomFailure::NoChange);
     }

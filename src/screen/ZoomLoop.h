@@ -88,6 +88,8 @@ public:
     int ZoomSet() const { return zoomSet_; }
 
 private:
+    // A new loop for a game drawn at `scalePercent`, waiting for the keys.
+    void StartLoop(int scalePercent);
     ZoomKeys Send(ZoomKeys keys, const ZoomLook& look);
     ZoomKeys Settled(const ZoomLook& look);
     ZoomKeys GiveUp(ZoomFailure failure);
