@@ -61,8 +61,10 @@ public:
     // A page that shows nothing new this long after a key did not take it.
     static constexpr std::uint64_t kNoChangeMs = 2500;
     // After Control+0 a page already at 100 % shows nothing new either: when it still shows
-    // the game at the scale that started the loop this long after, it was at 100 %.
-    static constexpr std::uint64_t kResetQuietMs = 300;
+    // the game at the scale that started the loop this long after, it was at 100 %. Long
+    // enough for a screen's stream whose pictures come late (GNOME's remote desktop at
+    // 2560 x 1600 brought a page's new zoom over half a second after its key).
+    static constexpr std::uint64_t kResetQuietMs = 1000;
     // Control+minus presses after which a page still drawn above 100 % is given up.
     static constexpr int kMaxSteps = 10;
     // Loops per window, so that a browser that fights back is not fought for ever.

@@ -255,7 +255,7 @@ std::vector<SceneCase> Scenes() {
 
 TEST(LocateObserverTest, WatchedOrNotTheSearchReadsAndDecidesTheSame) {
     test::RecordingLog log;
-    constexpr int kReadings = 16;
+    constexpr int kReadings = 24;
     for (const SceneCase& scene : Scenes()) {
         SCOPED_TRACE(scene.what);
         // Three twins: unwatched, recorded into findings as the program does, and traced.

@@ -18,7 +18,7 @@ TEST(ZoomLoopTest, APictureOfTheStepBeforeThatComesLateIsWaitedPast) {
     };
     EXPECT_EQ(look(0, 200, 1), ZoomKeys::Reset);
     // The page was at 100 % already: nothing new, and the first step out.
-    EXPECT_EQ(look(400, 200, 1), ZoomKeys::Out);
+    EXPECT_EQ(look(ZoomLoop::kResetQuietMs + 100, 200, 1), ZoomKeys::Out);
     EXPECT_EQ(look(50, 180, 2), ZoomKeys::None);
     EXPECT_EQ(look(150, 180, 2), ZoomKeys::Out);
     // The stream's late picture of the 180 % step, settled: not the next step's.
