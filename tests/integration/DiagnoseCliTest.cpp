@@ -3,6 +3,7 @@
 // that are no screenshot with one line and status 2.
 
 #include "FakeTable.h"
+#include "ProgramRun.h"
 #include "TableTruth.h"
 #include "platform/png/PngCodec.h"
 
@@ -22,29 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    quoted += '\'';
-    return quoted;
-}
+using test::Outcome;
+using test::ReadAll;
 
 class DiagnoseCliTest : public ::testing::Test {
 protected:
@@ -59,17 +39,8 @@ protected:
 
     // The program with these arguments, its log in the test's folder, no display.
     Outcome Program(const std::vector<std::string>& arguments) const {
-        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_STATE_HOME=" +
-                              Quoted((folder_ / "state").string()) + " " + Quoted(TABROVO_PROGRAM);
-        for (const std::string& argument : arguments) {
-            command += ' ';
-            command += Quoted(argument);
-        }
-        command +=
-            " >" + Quoted((folder_ / "out").string()) + " 2>" + Quoted((folder_ / "err").string());
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(folder_ / "out"),
-                ReadAll(folder_ / "err")};
+        return test::RunProgram(TABROVO_PROGRAM, {"XDG_STATE_HOME=" + (folder_ / "state").string()},
+                                arguments, folder_);
     }
 
     fs::path folder_;

@@ -1,6 +1,7 @@
 // `tabrovo --history` run as a user runs it, on a history written by the store: the summary's
 // figures, the CSV file, the arguments it refuses, and a history it cannot use.
 
+#include "ProgramRun.h"
 #include "TestFolder.h"
 #include "history/HistoryStore.h"
 #include "history/Sqlite.h"
@@ -18,24 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
+using test::Outcome;
+using test::ReadAll;
 
 HistoryTime At(int year, unsigned month, unsigned day, int hour) {
     using namespace std::chrono;
@@ -63,18 +48,10 @@ protected:
     // The program with these arguments, its data and log in the test's folder, no display,
     // days counted in UTC.
     Outcome Program(const std::vector<std::string>& arguments) const {
-        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY TZ=UTC XDG_DATA_HOME=" +
-                              Quoted((folder_.Path() / "data").string()) +
-                              " XDG_STATE_HOME=" + Quoted((folder_.Path() / "state").string()) +
-                              " " + Quoted(TABROVO_PROGRAM);
-        for (const std::string& argument : arguments) {
-            command += ' ' + Quoted(argument);
-        }
-        command += " >" + Quoted((folder_.Path() / "out").string()) + " 2>" +
-                   Quoted((folder_.Path() / "err").string());
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(folder_.Path() / "out"),
-                ReadAll(folder_.Path() / "err")};
+        return test::RunProgram(TABROVO_PROGRAM,
+                                {"TZ=UTC", "XDG_DATA_HOME=" + (folder_.Path() / "data").string(),
+                                 "XDG_STATE_HOME=" + (folder_.Path() / "state").string()},
+                                arguments, folder_.Path());
     }
 
     fs::path HistoryFolder() const { return folder_.Path() / "data" / "tabrovo"; }
