@@ -41,6 +41,10 @@ bool Has(const std::vector<std::string>& messages, const std::string& message) {
     return std::find(messages.begin(), messages.end(), message) != messages.end();
 }
 
+// Auto-play as fast as it goes, every game played again, no tray, no count.
+constexpr const char* kPlaySettings = "[OPTIONS]\nPlaySpeed=200\nAlwaysHint=1\n"
+                                      "AlwaysPlayAgain=1\nMinimizeToTray=0\nCardCount=0\n";
+
 class WaylandE2e : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -323,6 +327,19 @@ protected:
         EXPECT_TRUE(Quiet(2500ms)) << "presses after Stop";
         ExpectOnlyCorrectPlays();
     }
+    // The same on a GNOME desktop started with `arguments`: the screen shared through the
+    // portal, the program's buttons pressed through the accessibility bus, and the desktop's
+    // question for its mouse and keyboard answered when the program first wants to press.
+    void PlayHintThenTwoGamesOnGnome(const std::vector<std::string>& arguments) {
+        StartDesktop("gnome-session", "SESSION_USER", kPlaySettings, arguments);
+        StartProgram();
+        ASSERT_TRUE(AnswerDialog(true)) << "no screen-share dialog to answer";
+        size_ = "780,565";
+        PlayHintThenTwoGames(
+            [&](const std::string& label) { return PressOnGnome(label); },
+            [&] { ASSERT_TRUE(AnswerDialog(true)) << "no remote-control dialog"; });
+        EXPECT_TRUE(Logged("the desktop gives its pointer and keyboard"));
+    }
     bool LoggedStart(const std::string& start) const {
         const auto messages = LogMessages();
         return std::any_of(messages.begin(), messages.end(),
@@ -451,9 +468,6 @@ TEST_F(WaylandE2e, OnGnomeARefusalIsSaidAndAskingAgainSeesTheScreen) {
     EXPECT_EQ(lines.back(), "frames arrive");
 }
 
-constexpr const char* kPlaySettings = "[OPTIONS]\nPlaySpeed=200\nAlwaysHint=1\n"
-                                      "AlwaysPlayAgain=1\nMinimizeToTray=0\nCardCount=0\n";
-
 TEST_F(WaylandE2e, OnSwayTheVirtualPointerPlaysAHintAndTwoGames) {
     StartDesktop("sway-session", "SWAY_PID", kPlaySettings);
     StartProgram();
@@ -525,26 +539,13 @@ TEST_F(WaylandE2e, OnGnomeAt200PercentTheZoomIsFoundByLookingAndTwoGamesArePlaye
 }
 
 TEST_F(WaylandE2e, OnGnomeTheRemoteDesktopPortalPlaysAHintAndTwoGames) {
-    StartDesktop("gnome-session", "SESSION_USER", kPlaySettings);
-    StartProgram();
-    ASSERT_TRUE(AnswerDialog(true)) << "no screen-share dialog to answer";
-    size_ = "780,565";
-    // The desktop asks for its mouse and keyboard when the program first wants to press.
-    PlayHintThenTwoGames([&](const std::string& label) { return PressOnGnome(label); },
-                         [&] { ASSERT_TRUE(AnswerDialog(true)) << "no remote-control dialog"; });
-    EXPECT_TRUE(Logged("the desktop gives its pointer and keyboard"));
+    PlayHintThenTwoGamesOnGnome({});
 }
 
 // GNOME Shell itself, not only its compositor: its top bar, overview and dialogs around the
 // same portal.
 TEST_F(WaylandE2e, OnGnomeShellTheScreenIsSharedAndAHintAndTwoGamesArePlayed) {
-    StartDesktop("gnome-session", "SESSION_USER", kPlaySettings, {"--shell"});
-    StartProgram();
-    ASSERT_TRUE(AnswerDialog(true)) << "no screen-share dialog to answer";
-    size_ = "780,565";
-    PlayHintThenTwoGames([&](const std::string& label) { return PressOnGnome(label); },
-                         [&] { ASSERT_TRUE(AnswerDialog(true)) << "no remote-control dialog"; });
-    EXPECT_TRUE(Logged("the desktop gives its pointer and keyboard"));
+    PlayHintThenTwoGamesOnGnome({"--shell"});
 }
 
 // KDE Plasma's own compositor and portal: KWin 5.27 headless (--virtual) and
