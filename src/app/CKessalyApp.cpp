@@ -11,6 +11,7 @@
 #include "app/StartFailure.h"
 #include "base/FileLog.h"
 #include "config/CConfig.h"
+#include "history/HistoryStore.h"
 #include "platform/SystemClock.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 #include "platform/wayland/WaylandDesktop.h"
@@ -152,7 +153,8 @@ int CKessalyApp::Run(int argc, char** argv) {
         desktop->Access(),
         desktop->Name(),
         TABROVO_VERSION,
-        log.Path()};
+        log.Path(),
+        DefaultHistoryFolder()};
     {
         // Ends with the window; its board stops a running worker on the way out.
         CKessalyDlg dialog(platform, std::make_unique<CSystemTray>());

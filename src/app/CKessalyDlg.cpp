@@ -50,6 +50,20 @@ QString Text(int stringId) {
     return QString::fromStdString(LoadString(stringId));
 }
 
+// What the history says of this run: when, where, and the options as the settings file holds
+// them, so that a later look can tell which rounds were played with counting on.
+SessionRecord SessionOf(const std::string& desktop, const CConfig& config) {
+    ProgramOptions options;
+    options.LoadOptions(config);
+    SessionRecord session;
+    session.start = std::chrono::system_clock::now();
+    session.desktop = desktop;
+    session.options = "CardCount=" + std::to_string(options.CardCount) +
+                      " SplitAAOnly=" + std::to_string(options.SplitAAOnly) +
+                      " BuyInsurance=" + std::to_string(options.BuyInsurance);
+    return session;
+}
+
 AppPlatform WithDefaults(AppPlatform platform) {
     if (!platform.openUrl) {
         platform.openUrl = DesktopUrlOpener();
@@ -64,6 +78,8 @@ CKessalyDlg::CKessalyDlg(const AppPlatform& platform, std::unique_ptr<SystemTray
     : CSkinDialog(kSkinId, platform.board.resources, parent), platform_(WithDefaults(platform)),
       tray_(std::move(tray)), trayPresence_(*tray_, *this),
       icon_(ResourceIcon(platform.board.resources, kIconId)),
+      recording_(std::make_unique<PlayRecording>(
+          platform_.historyFolder, SessionOf(platform_.desktopName, CConfig(platform_.iniPath)))),
       board_(makeBoard ? makeBoard(platform.board)
                        : std::make_unique<CKessalyBoard>(platform.board)),
       links_(platform_.openUrl), timers_(*this, [this](int id) { OnTimer(id); }),
@@ -71,6 +87,7 @@ CKessalyDlg::CKessalyDlg(const AppPlatform& platform, std::unique_ptr<SystemTray
       reports_(*board_, ReportContext{platform_.version, platform_.desktopName, platform_.iniPath,
                                       platform_.logPath}) {
     options_.LoadOptions(CConfig(platform_.iniPath));
+    board_->SetJournal(&recording_->Journal());
     setWindowTitle(kCaption);
     // A caption, a system menu, minimise and close: no maximise, as the skin does not grow.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -205,6 +222,7 @@ void CKessalyDlg::ApplyOptions(bool atStartup) {
         board_->splitAAOnly = options_.SplitAAOnly != 0;
         board_->buyInsurance = options_.BuyInsurance != 0;
     }
+    recording_->SetCoachWords(options_.CoachWords != 0);
 
     if (options_.AlwaysHint != 0) {
         OnShowHint();
@@ -234,6 +252,10 @@ void CKessalyDlg::ShowStatus() {
         return;
     }
     notice_.clear();
+    if (const auto words = recording_->FreshWords(); words && !board_->autoPlaying) {
+        SetPanelText(0, QString::fromStdString(words->shortText), true);
+        return;
+    }
     SetPanelText(0, QString::fromStdString(board_->GetStatusText()), true);
 }
 
@@ -357,6 +379,9 @@ void CKessalyDlg::BuildRoomsMenu() {
 }
 
 void CKessalyDlg::MonitorTick() {
+    if (const auto news = recording_->HistoryNews()) {
+        ShowNotice(QString::fromStdString(*news));
+    }
     const bool haveGame = board_->gameWindow != kNoWindow;
     // Where the desktop lets the program press nothing, it reads and advises only.
     const bool canPress = platform_.board.input.CanSendInput();

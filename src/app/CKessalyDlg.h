@@ -4,6 +4,7 @@
 #include "app/BoardView.h"
 #include "app/DesktopLeave.h"
 #include "app/DialogTimers.h"
+#include "app/PlayRecording.h"
 #include "app/ProblemReports.h"
 #include "app/SoundPlayer.h"
 #include "app/SupportLinks.h"
@@ -47,6 +48,8 @@ struct AppPlatform {
     // For a report of a problem: the program's version and its log.
     std::string version;
     std::filesystem::path logPath;
+    // Where the history of sessions, games and rounds is kept; none when empty.
+    std::filesystem::path historyFolder;
 };
 
 using BoardFactory = std::function<std::unique_ptr<CKessalyBoard>(const BoardPlatform&)>;
@@ -111,6 +114,7 @@ public:
 
     CKessalyBoard& GetBoard() { return *board_; }
     ProgramOptions& Options() { return options_; }
+    PlayRecording& Recording() { return *recording_; }
     SystemTray& Tray() { return *tray_; }
     BoardView* View() const { return view_; }
     bool Playing() const { return playing_; }
@@ -147,6 +151,8 @@ private:
     TrayPresence trayPresence_;
     int hintRetries_ = 0;
     QIcon icon_;
+    // Before the board: the board hands its readings to the journal up to its last one.
+    std::unique_ptr<PlayRecording> recording_;
     std::unique_ptr<CKessalyBoard> board_;
     bool playing_ = false;
     // The wall clock when auto-play started, in whole seconds.

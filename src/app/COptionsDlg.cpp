@@ -102,9 +102,13 @@ void COptionsDlg::BuildControls(const BitmapResources& resources, bool canStayOn
     }
     alwaysHint_ = Check(game, "alwaysHint", "Always hint");
     minimizeToTray_ = Check(game, "minimizeToTray", "Minimize to tray");
+    coachWords_ = Check(game, "coachWords", "Coach my own play");
+    coachWords_->setToolTip("While you play by hand, the status line says how each play compares "
+                            "with the advice.");
     gameLayout->addWidget(alwaysOnTop_);
     gameLayout->addWidget(alwaysHint_);
     gameLayout->addWidget(minimizeToTray_);
+    gameLayout->addWidget(coachWords_);
 
     auto* autoPlay = new QGroupBox("Auto Play", this);
     auto* autoPlayLayout = new QGridLayout(autoPlay);
@@ -216,6 +220,7 @@ void COptionsDlg::ToControls() {
     soundFile_->setText(QString::fromStdString(options_.SoundFile));
     splitAAOnly_->setChecked(options_.SplitAAOnly != 0);
     buyInsurance_->setChecked(options_.BuyInsurance != 0);
+    coachWords_->setChecked(options_.CoachWords != 0);
 }
 
 void COptionsDlg::FromControls() {
@@ -232,6 +237,7 @@ void COptionsDlg::FromControls() {
     options_.SoundFile = soundFile_->text().toStdString();
     options_.SplitAAOnly = splitAAOnly_->isChecked() ? 1 : 0;
     options_.BuyInsurance = buyInsurance_->isChecked() ? 1 : 0;
+    options_.CoachWords = coachWords_->isChecked() ? 1 : 0;
 }
 
 void COptionsDlg::ApplyEnableRules() {

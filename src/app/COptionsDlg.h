@@ -71,6 +71,7 @@ private:
     QSlider* speedSlider_ = nullptr;
     QCheckBox* splitAAOnly_ = nullptr;
     QCheckBox* buyInsurance_ = nullptr;
+    QCheckBox* coachWords_ = nullptr;
 };
 
 // The Options command: runs the dialog on a copy of `options`; after OK takes the edited

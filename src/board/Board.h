@@ -26,6 +26,8 @@
 
 namespace tabrovo {
 
+class PlayJournal;
+
 // What the board needs of the desktop.
 struct BoardPlatform {
     WindowSystem& windows;
@@ -119,6 +121,11 @@ public:
 
     GameScreen& Screen() { return screen; }
 
+    // Before the first reading: where every reading of the table and every game's end is
+    // handed over for the history and the coach; null for none. It outlives the board's
+    // readings.
+    void SetJournal(PlayJournal* journal) { journal_ = journal; }
+
     // Fields the dialog reads or writes.
     std::atomic<WindowHandle> gameWindow{kNoWindow};
     std::atomic<WindowHandle> lastGameWindow{kNoWindow};
@@ -183,6 +190,7 @@ protected:
     BoardPlatform platform_;
     Mouse mouse;
     GameScreen screen;
+    std::atomic<PlayJournal*> journal_{nullptr};
 
 private:
     // After the game was found nowhere: whether the window shows it at a scale the program

@@ -1,6 +1,7 @@
 #include "board/KessalyBoard.h"
 
 #include "base/Log.h"
+#include "board/PlayJournal.h"
 #include "board/StringTable.h"
 
 #include <algorithm>
@@ -333,6 +334,8 @@ void CKessalyBoard::RecogniseCapture() {
     dealVisible = Match(kDealFirst, image, 357, 336, 45) || Match(kDealSecond, image, 309, 345, 45);
     doubleVisible = Match(kDoubleButton, image, 104, 272, 45);
     splitVisible = Match(kSplitButton, image, 418, 272, 45);
+    // Only the coach needs to know of an offer that is not answered for the user.
+    insuranceVisible = journal_.load() != nullptr && Match(kInsuranceOffer, image, 366, 127, 28);
     actionAvailable = dealVisible || hitVisible || standVisible;
     if (Match(kChip25, image, 251, 280, 45)) {
         shownBetLevel = 2;
@@ -566,6 +569,9 @@ bool CKessalyBoard::ScoreSteps(ScoreSource source, const CExtBitmap& picture) {
             scoreCounted = true;
             LogInfo("game over on the ", kPanels[static_cast<int>(source)], ": ", score,
                     " tokens (", gamesCounted, " games counted)");
+            if (PlayJournal* journal = journal_.load()) {
+                journal->GameOver(score, std::chrono::system_clock::now());
+            }
         }
     }
     if (performMoves) {
@@ -711,6 +717,30 @@ std::string_view CKessalyBoard::ControlName(const Move& move) const {
     return "unknown control";
 }
 
+void CKessalyBoard::ReportReading() {
+    PlayJournal* journal = journal_.load();
+    if (journal == nullptr) {
+        return;
+    }
+    // The chips of the levels the table shows, in tokens.
+    constexpr int kChipTokens[] = {10, 25, 50, 100, 250};
+    TableReport report;
+    {
+        const std::lock_guard guard(lock);
+        report.table.player = player;
+        report.table.dealer = dealer;
+        report.table.buttons = {dealVisible, hitVisible, standVisible, doubleVisible, splitVisible};
+        report.table.insuranceShown = insuranceVisible;
+        report.table.chip =
+            shownBetLevel >= 1 && shownBetLevel <= 5 ? kChipTokens[shownBetLevel - 1] : 0;
+        report.runningCount = RunningCount();
+        report.options = Options();
+        report.actor = autoPlaying ? Actor::Auto : Actor::User;
+    }
+    report.time = std::chrono::system_clock::now();
+    journal->Reading(report);
+}
+
 void CKessalyBoard::LogReading() {
     std::string reading;
     {
@@ -815,6 +845,9 @@ bool CKessalyBoard::RunCycle(ReadFirst readFirst) {
         }
     }
     LogReading();
+    if (readFirst == ReadFirst::Yes && tableRecognised) {
+        ReportReading();
+    }
     if (findings != nullptr) {
         NoteAdvice();
         PublishFindings();

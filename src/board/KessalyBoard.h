@@ -45,6 +45,8 @@ public:
     std::string_view ControlName(const Move& move) const;
     // Logs the table, the count and the advice when they differ from the last logged.
     void LogReading();
+    // Hands the reading to the journal, when there is one.
+    void ReportReading();
     StrategyOptions Options() const { return {cardCount, splitAAOnly, buyInsurance}; }
 
     CardSet player;
@@ -56,6 +58,8 @@ public:
     // The game offers Double and Split only while the tokens cover a second bet.
     bool doubleVisible = false;
     bool splitVisible = false;
+    // The insurance offer covers part of the table; read only while a journal is kept.
+    bool insuranceVisible = false;
     bool actionAvailable = false;
     bool autoDealOn = true;
     int shownBetLevel = 0;

@@ -26,6 +26,7 @@ void ProgramOptions::LoadOptions(const CConfig& config) {
     PlaySpeed = get("PlaySpeed", defaults.PlaySpeed);
     SplitAAOnly = get("SplitAAOnly", defaults.SplitAAOnly);
     BuyInsurance = get("BuyInsurance", defaults.BuyInsurance);
+    CoachWords = get("CoachWords", defaults.CoachWords);
 }
 
 void ProgramOptions::SaveOptions(CConfig& config) const {
@@ -44,7 +45,8 @@ void ProgramOptions::SaveOptions(CConfig& config) const {
                                           {"SoundFile", SoundFile},
                                           {"PlaySpeed", number(PlaySpeed)},
                                           {"SplitAAOnly", number(SplitAAOnly)},
-                                          {"BuyInsurance", number(BuyInsurance)}});
+                                          {"BuyInsurance", number(BuyInsurance)},
+                                          {"CoachWords", number(CoachWords)}});
 }
 
 int ReadPlaySpeedMin(const CConfig& config) {

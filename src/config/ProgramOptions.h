@@ -31,6 +31,8 @@ struct ProgramOptions {
     std::int32_t PlaySpeed = 1000;
     std::int32_t SplitAAOnly = 0;
     std::int32_t BuyInsurance = 0;
+    // The coach's words on the user's own plays in the status line.
+    std::int32_t CoachWords = 1;
 
     void LoadOptions(const CConfig& config);
     // Writes every field, in the file format's fixed order.

@@ -113,7 +113,9 @@ function update() {
   }
 }
 
-game = new Game({ seed, rounds: 25, speed: 0, onChange: update });
+// The game's own account of each hand's result and of each game's end, as the page logs it.
+const onEvent = (event) => log(event);
+game = new Game({ seed, rounds: 25, speed: 0, onChange: update, onEvent });
 // The page runs a change of several steps (a deal, the cards of a split, the dealer's play) on
 // timers, busy meanwhile, and shows the table after each step. Here the steps run at once, but
 // the table is still logged as it stands when they begin and after each one, as the page

@@ -183,7 +183,8 @@ protected:
                                    access_,
                                    "the fake desktop",
                                    "9.9.9",
-                                   folder_.Path() / "tabrovo.log"};
+                                   folder_.Path() / "tabrovo.log",
+                                   folder_.Path() / "history"};
         if (!makeBoard) {
             makeBoard = [](const BoardPlatform& board) {
                 return std::make_unique<HeldWorkerBoard>(board);

@@ -1,24 +1,182 @@
 #include "TableTruth.h"
 
 #include <algorithm>
-#include <map>
+#include <optional>
 
 namespace tabrovo::test {
 
-CardSet Hand(const nlohmann::json& names) {
-    static const std::map<std::string, int> ranks = {
-        {"2", 2}, {"3", 3},   {"4", 4},  {"5", 5},  {"6", 6},  {"7", 7}, {"8", 8},
-        {"9", 9}, {"10", 10}, {"J", 11}, {"Q", 12}, {"K", 13}, {"A", 14}};
-    CardSet hand;
-    for (const auto& name : names) {
-        const std::string text = name.get<std::string>();
-        if (text == "??") {
-            hand.Add(Card{Rank::kFaceDown, Suit::kUnknown});
-        } else {
-            hand.Add(Card{ranks.at(text.substr(0, text.size() - 1)), Suit::kClubs});
+namespace {
+
+constexpr const char* kRankNames[] = {"",  "",  "2",  "3", "4", "5", "6", "7",
+                                      "8", "9", "10", "J", "Q", "K", "A"};
+constexpr const char kSuitLetters[] = {'?', 'D', 'H', 'S', 'C'};
+
+Card PageCard(const std::string& text) {
+    if (text == "??") {
+        return Card{Rank::kFaceDown, Suit::kUnknown};
+    }
+    const std::string rank = text.substr(0, text.size() - 1);
+    Card card;
+    for (int r = 2; r <= Rank::kAce; ++r) {
+        card.rank = rank == kRankNames[r] ? r : card.rank;
+    }
+    for (int s = 1; s <= Suit::kClubs; ++s) {
+        card.suit = text.back() == kSuitLetters[s] ? s : card.suit;
+    }
+    return card;
+}
+
+bool Extends(const std::vector<std::string>& hand, const nlohmann::json& now) {
+    if (now.size() < hand.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < hand.size(); ++i) {
+        if (now[i].get<std::string>() != hand[i]) {
+            return false;
         }
     }
+    return true;
+}
+
+int BestTotal(const std::vector<std::string>& names) {
+    int hard = 0;
+    bool ace = false;
+    for (const std::string& name : names) {
+        const Card card = PageCard(name);
+        hard += card.rank == Rank::kAce ? 1 : CardValue(card);
+        ace = ace || card.rank == Rank::kAce;
+    }
+    return ace && hard + 10 <= 21 ? hard + 10 : hard;
+}
+
+bool Blackjack(const std::vector<std::string>& names) {
+    return names.size() == 2 && BestTotal(names) == 21;
+}
+
+} // namespace
+
+CardSet Hand(const nlohmann::json& names) {
+    CardSet hand;
+    for (const auto& name : names) {
+        Card card = PageCard(name.get<std::string>());
+        card.suit = card.rank == Rank::kFaceDown ? Suit::kUnknown : Suit::kClubs;
+        hand.Add(card);
+    }
     return hand;
+}
+
+CardSet SuitedHand(const nlohmann::json& names) {
+    CardSet hand;
+    for (const auto& name : names) {
+        hand.Add(PageCard(name.get<std::string>()));
+    }
+    return hand;
+}
+
+std::string PageName(const Card& card) {
+    if (card.rank == Rank::kFaceDown) {
+        return "??";
+    }
+    if (card.rank < 2 || card.rank > Rank::kAce || card.suit < 0 || card.suit > Suit::kClubs) {
+        return "?";
+    }
+    return std::string(kRankNames[card.rank]) + kSuitLetters[card.suit];
+}
+
+std::vector<PageRound> PageRounds(const std::vector<nlohmann::json>& events) {
+    std::vector<PageRound> rounds;
+    std::optional<PageRound> round;
+    bool split = false;
+    bool offerOpen = false;
+    // The play that answered the insurance offer, by its place in the round's actions.
+    std::optional<std::size_t> answer;
+    nlohmann::json last;
+    const auto close = [&](std::size_t end) {
+        if (round && !round->results.empty()) {
+            const bool blackjack = Blackjack(round->dealer) ||
+                                   (round->hands.size() == 1 && Blackjack(round->hands[0]));
+            if (answer && blackjack) {
+                round->actions.erase(round->actions.begin() + static_cast<std::ptrdiff_t>(*answer));
+            }
+            round->endEvent = end;
+            rounds.push_back(std::move(*round));
+        }
+        round.reset();
+    };
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const auto& event = events[i];
+        const std::string kind = event.value("ev", "");
+        if (kind == "table") {
+            const auto& player = event["player"];
+            const bool dealt = !player.empty();
+            const bool wasEmpty = last.is_null() || last["player"].empty();
+            if (dealt && wasEmpty) {
+                close(i);
+                round.emplace();
+                round->firstEvent = i;
+                round->bet = event["chip"].get<int>();
+                split = false;
+                offerOpen = false;
+                answer.reset();
+            }
+            if (round && dealt) {
+                std::vector<std::string> names;
+                for (const auto& name : player) {
+                    names.push_back(name.get<std::string>());
+                }
+                if (round->hands.empty() || Extends(round->hands.back(), player)) {
+                    if (round->hands.empty()) {
+                        round->hands.emplace_back();
+                    }
+                    round->hands.back() = names;
+                } else if (!split) {
+                    split = true;
+                    round->hands.back() = names;
+                } else if (round->hands.size() == 1) {
+                    round->hands.push_back(names);
+                }
+                if (!event["dealer"].empty()) {
+                    round->dealer.clear();
+                    for (const auto& name : event["dealer"]) {
+                        round->dealer.push_back(name.get<std::string>());
+                    }
+                }
+            }
+            offerOpen = offerOpen || event.value("insurance", false);
+            last = event;
+            continue;
+        }
+        if (!round) {
+            continue;
+        }
+        if (kind == "round") {
+            round->results.push_back(event["result"].get<std::string>());
+            continue;
+        }
+        if (kind != "press" || !round->results.empty()) {
+            continue;
+        }
+        const std::string control = event.value("control", "");
+        if (control == "insurance" && !last.is_null() && last.value("insurance", false)) {
+            round->actions.push_back("insurance");
+            continue;
+        }
+        if (control != "hit" && control != "stand" && control != "double" && control != "split") {
+            continue;
+        }
+        if (!last.is_null() && !Offers(last, control.c_str())) {
+            continue;
+        }
+        if (offerOpen && !answer) {
+            if (round->actions.empty() || round->actions.back() != "insurance") {
+                round->actions.push_back("no-insurance");
+            }
+            answer = round->actions.size();
+        }
+        round->actions.push_back(control);
+    }
+    close(events.size());
+    return rounds;
 }
 
 const char* PlayControl(Play play) {

@@ -66,6 +66,9 @@ std::vector<TrueDecision> Decisions(const std::vector<nlohmann::json>& events) {
             table = event;
             continue;
         }
+        if (event["ev"] != "press") {
+            continue;
+        }
         const std::string control = event["control"].get<std::string>();
         round += control == "deal" ? 1 : 0;
         const bool planned = event.value("planned", false);
@@ -115,7 +118,7 @@ Replayed Replay(const std::vector<nlohmann::json>& events, double dropRate, unsi
             round += event["control"] == "deal" ? 1 : 0;
             continue;
         }
-        if (drop(random)) {
+        if (event["ev"] != "table" || drop(random)) {
             continue;
         }
         for (InferredAction& action : inference.Observe(Observation(event))) {

@@ -275,7 +275,7 @@ TEST_F(ConfigTest, OptionsDefaultsSaveOrderAndRoundTrip) {
                           "bSaveGoldCards=0\nAlwaysOnTop=1\nAlwaysHint=1\nMinimizeToTray=0\n"
                           "AlwaysPlayAgain=1\nPlayTime=0\nPlaySoundStartup2=0\n"
                           "SoundFile=sounds/bell.wav\nPlaySpeed=3500\nSplitAAOnly=0\n"
-                          "BuyInsurance=0\n");
+                          "BuyInsurance=0\nCoachWords=1\n");
     ProgramOptions loaded;
     loaded.LoadOptions(CConfig(path_));
     EXPECT_EQ(loaded, options);
@@ -295,7 +295,7 @@ TEST(ProgramOptionsTest, TheInstalledSettingsFileHoldsTheBuiltInDefaults) {
     EXPECT_EQ(options, ProgramOptions{});
     std::vector<std::string> keys;
     std::vector<std::string> values;
-    EXPECT_EQ(CConfig(shipped).ReadSection(kOptionsSection, keys, values), 14);
+    EXPECT_EQ(CConfig(shipped).ReadSection(kOptionsSection, keys, values), 15);
 }
 
 } // namespace

@@ -1,0 +1,332 @@
+// The rounds kept for the history, judged by the practice table's own account of them: the
+// fixtures' logs replayed reading by reading, as the board hands its readings over.
+
+#include "TableTruth.h"
+#include "TestFolder.h"
+#include "board/PlayJournal.h"
+#include "board/RoundKeeper.h"
+#include "history/HistoryQueries.h"
+
+#include <fstream>
+#include <map>
+
+#include <gtest/gtest.h>
+
+namespace tabrovo::test {
+namespace {
+
+const char* const kLogs[] = {"seed1.jsonl", "seed2.jsonl", "seed3.jsonl"};
+
+std::vector<nlohmann::json> ReadLog(const std::string& name) {
+    std::ifstream file(std::string(TABROVO_COACH_FIXTURE_DIR) + "/" + name);
+    std::vector<nlohmann::json> events;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (!line.empty()) {
+            events.push_back(nlohmann::json::parse(line));
+        }
+    }
+    return events;
+}
+
+TableReport Report(const nlohmann::json& table) {
+    TableReport report;
+    report.table.player = SuitedHand(table["player"]);
+    report.table.dealer = SuitedHand(table["dealer"]);
+    report.table.buttons = {Offers(table, "deal"), Offers(table, "hit"), Offers(table, "stand"),
+                            Offers(table, "double"), Offers(table, "split")};
+    report.table.insuranceShown = table["insurance"].get<bool>();
+    report.table.chip = table["chip"].get<int>();
+    report.time = std::chrono::system_clock::now();
+    return report;
+}
+
+std::vector<std::string> Names(const std::vector<Card>& cards) {
+    std::vector<std::string> names;
+    for (const Card& card : cards) {
+        names.push_back(PageName(card));
+    }
+    return names;
+}
+
+std::string OutcomeOfResults(const std::vector<std::string>& results) {
+    static const std::map<std::string, std::string> names = {{"win", "win"},
+                                                             {"blackjack", "blackjack"},
+                                                             {"push", "push"},
+                                                             {"lose", "loss"},
+                                                             {"bust", "bust"}};
+    std::string outcome = names.at(results.front());
+    for (const std::string& result : results) {
+        outcome = names.at(result) == outcome ? outcome : "mixed";
+    }
+    return outcome;
+}
+
+// Presses the log marks as planned mistakes, within a round's events: plays made, and
+// insurance taken.
+int PlannedMistakes(const std::vector<nlohmann::json>& events, const PageRound& round) {
+    int planned = 0;
+    for (std::size_t i = round.firstEvent; i < round.endEvent && i < events.size(); ++i) {
+        const auto& event = events[i];
+        const bool made = event.value("control", "") == "insurance" || event.value("played", true);
+        planned +=
+            event.value("ev", "") == "press" && event.value("planned", false) && made ? 1 : 0;
+    }
+    return planned;
+}
+
+int BestTotal(const std::vector<std::string>& names) {
+    const CardSet hand = SuitedHand(names);
+    const int soft = SoftTotal(hand);
+    return soft <= 21 ? soft : HardTotal(hand);
+}
+
+bool Blackjack(const std::vector<std::string>& names) {
+    return names.size() == 2 && BestTotal(names) == 21;
+}
+
+// Two decisions the readings cannot tell apart in this round: a hit and a double that ended a
+// hand on 21 or a bust, and insurance taken or declined when a blackjack ended the round at
+// once.
+bool LookAlike(const std::string& kept, const std::string& truth, const PageRound& round) {
+    const auto pair = [&](const char* a, const char* b) {
+        return (kept == a && truth == b) || (kept == b && truth == a);
+    };
+    const bool handEndedAt21OrOver =
+        std::any_of(round.hands.begin(), round.hands.end(),
+                    [](const auto& hand) { return BestTotal(hand) >= 21; });
+    const bool blackjack =
+        Blackjack(round.dealer) || (round.hands.size() == 1 && Blackjack(round.hands[0]));
+    return (pair("hit", "double") && handEndedAt21OrOver) ||
+           (pair("insurance", "no-insurance") && blackjack);
+}
+
+// The rounds kept against the page's own account. Where the readings cannot tell a decision
+// (LookAlike), the round's actions may differ there, and its mistakes are not counted.
+void ExpectRoundsMatch(const std::vector<RoundRecord>& kept,
+                       const std::vector<nlohmann::json>& events) {
+    const std::vector<PageRound> truth = PageRounds(events);
+    ASSERT_EQ(kept.size(), truth.size());
+    std::size_t untold = 0;
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+        SCOPED_TRACE("round " + std::to_string(i + 1));
+        const RoundRecord& round = kept[i];
+        std::vector<std::vector<std::string>> hands;
+        for (const auto& hand : round.hands) {
+            hands.push_back(Names(hand));
+        }
+        EXPECT_EQ(Names(round.dealer), truth[i].dealer);
+        // Cards the table never showed are kept unseen ("??"): the second hand of split aces,
+        // which never takes the table, and the last card of a hand that gave the table to the
+        // next one at once. Such a round's outcome is unknown.
+        bool unseen = false;
+        for (auto& hand : hands) {
+            while (!hand.empty() && hand.back() == "??") {
+                hand.pop_back();
+                unseen = true;
+            }
+        }
+        if (truth[i].results.size() > truth[i].hands.size() && hands.size() > 1) {
+            ASSERT_EQ(hands.size(), truth[i].results.size());
+            hands.pop_back();
+        }
+        if (unseen) {
+            EXPECT_EQ(hands, truth[i].hands);
+            EXPECT_EQ(round.outcome, Outcome::Unknown);
+        } else {
+            EXPECT_EQ(hands, truth[i].hands);
+            EXPECT_EQ(OutcomeName(round.outcome), OutcomeOfResults(truth[i].results));
+        }
+        EXPECT_EQ(round.bet, truth[i].bet);
+        std::vector<std::string> actions;
+        for (const RoundAction action : round.actions) {
+            actions.emplace_back(ActionName(action));
+        }
+        ASSERT_EQ(actions.size(), truth[i].actions.size())
+            << ::testing::PrintToString(actions) << " v "
+            << ::testing::PrintToString(truth[i].actions);
+        bool told = true;
+        for (std::size_t a = 0; a < actions.size(); ++a) {
+            if (actions[a] != truth[i].actions[a]) {
+                EXPECT_TRUE(LookAlike(actions[a], truth[i].actions[a], truth[i]))
+                    << actions[a] << " kept for " << truth[i].actions[a];
+                told = false;
+            }
+        }
+        if (!told) {
+            ++untold;
+            continue;
+        }
+        EXPECT_EQ(static_cast<int>(round.mistakes.size()), PlannedMistakes(events, truth[i]));
+    }
+    // The look-alikes are rare: a guess must not pass for the rule.
+    EXPECT_LE(untold * 10, truth.size());
+}
+
+// Every round of the log is kept once, with the cards, the decisions and the outcome the game
+// itself gave, and with exactly the planned mistakes.
+TEST(RoundKeeper, KeepsEveryRoundOfTheLogAsTheGameSettledIt) {
+    Grader grader;
+    for (const char* name : kLogs) {
+        SCOPED_TRACE(name);
+        const std::vector<nlohmann::json> events = ReadLog(name);
+        RoundKeeper keeper(grader);
+        std::vector<RoundRecord> kept;
+        for (const auto& event : events) {
+            if (event.value("ev", "") != "table") {
+                continue;
+            }
+            for (RoundRecord& round : keeper.Observe(Report(event)).rounds) {
+                kept.push_back(std::move(round));
+            }
+        }
+        if (auto last = keeper.Close()) {
+            kept.push_back(std::move(*last));
+        }
+        ExpectRoundsMatch(kept, events);
+    }
+}
+
+// What a round is worth, by the table's rules.
+TEST(RoundKeeper, SettlesEachHandAgainstTheDealer) {
+    const auto cards = [](const std::vector<std::string>& names) {
+        const CardSet set = SuitedHand(names);
+        return std::vector<Card>(set.begin(), set.end());
+    };
+    const struct {
+        const char* what;
+        std::vector<std::vector<std::string>> hands;
+        std::vector<std::string> dealer;
+        std::vector<bool> doubled;
+        bool insurance;
+        Outcome outcome;
+        double result;
+    } cases[] = {
+        {"blackjack pays 3 to 2",
+         {{"AS", "KD"}},
+         {"9C", "8H"},
+         {false},
+         false,
+         Outcome::Blackjack,
+         1.5},
+        {"two blackjacks push", {{"AS", "KD"}}, {"AC", "QH"}, {false}, false, Outcome::Push, 0.0},
+        {"a doubled win pays twice",
+         {{"5S", "6D", "9H"}},
+         {"10C", "7H"},
+         {true},
+         false,
+         Outcome::Win,
+         2.0},
+        {"a doubled bust loses twice",
+         {{"8S", "6D", "KH"}},
+         {"10C", "??"},
+         {true},
+         false,
+         Outcome::Bust,
+         -2.0},
+        {"split hands that differ",
+         {{"8S", "10D"}, {"8H", "9C"}},
+         {"10C", "8H"},
+         {false, false},
+         false,
+         Outcome::Mixed,
+         -1.0},
+        {"21 after a split is no blackjack",
+         {{"AS", "KD"}, {"AH", "5C"}},
+         {"10C", "10H"},
+         {false, false},
+         false,
+         Outcome::Mixed,
+         0.0},
+        {"insurance against a blackjack",
+         {{"10S", "9D"}},
+         {"AC", "KH"},
+         {false},
+         true,
+         Outcome::Loss,
+         0.0},
+        {"insurance lost", {{"10S", "9D"}}, {"AC", "7H"}, {false}, true, Outcome::Win, 0.5},
+        {"five cards stand and lose to 21",
+         {{"2S", "3D", "4H", "2C", "5S"}},
+         {"10C", "AH"},
+         {false},
+         false,
+         Outcome::Loss,
+         -1.0},
+        {"a hole card never seen",
+         {{"10S", "9D"}},
+         {"10C", "??"},
+         {false},
+         false,
+         Outcome::Unknown,
+         0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<Card>> hands;
+        for (const auto& hand : c.hands) {
+            hands.push_back(cards(hand));
+        }
+        const Settlement settled = Settle(hands, cards(c.dealer), c.doubled, c.insurance);
+        EXPECT_EQ(settled.outcome, c.outcome);
+        EXPECT_DOUBLE_EQ(settled.resultBets, c.result);
+    }
+}
+
+// The journal off the reading thread: the history holds the same rounds, in one game per
+// game the log played, and the coach speaks once for each of the user's graded decisions.
+TEST(PlayJournal, KeepsTheRoundsInTheHistoryAndGradesTheUsersPlay) {
+    const TestFolder folder("tabrovo-journal");
+    const std::vector<nlohmann::json> events = ReadLog(kLogs[0]);
+    std::vector<CoachNote> notes;
+    std::mutex notesMutex;
+    {
+        HistoryStore history(folder.Path());
+        SessionRecord session;
+        session.start = std::chrono::system_clock::now();
+        session.desktop = "test";
+        PlayJournal journal(&history, session, [&](const CoachNote& note) {
+            const std::lock_guard guard(notesMutex);
+            notes.push_back(note);
+        });
+        for (const auto& event : events) {
+            if (event.value("ev", "") == "table") {
+                journal.Reading(Report(event));
+            } else if (event.value("ev", "") == "game") {
+                journal.GameOver(event["score"].get<int>(), std::chrono::system_clock::now());
+            }
+        }
+        journal.Flush();
+    }
+    const HistoryQueries queries(folder.Path() / kHistoryFileName);
+    const std::vector<RoundRecord> rounds = queries.Rounds();
+    ExpectRoundsMatch(rounds, events);
+    const auto games = queries.Games();
+    std::vector<std::int64_t> scores;
+    for (const auto& game : games) {
+        scores.push_back(game.score);
+    }
+    std::vector<std::int64_t> logged;
+    for (const auto& event : events) {
+        if (event.value("ev", "") == "game") {
+            logged.push_back(event["score"].get<int>());
+        }
+    }
+    EXPECT_EQ(scores, logged);
+
+    int mistakes = 0;
+    for (const RoundRecord& round : rounds) {
+        mistakes += static_cast<int>(round.mistakes.size());
+    }
+    const auto flagged = std::count_if(notes.begin(), notes.end(), [](const CoachNote& note) {
+        return note.grade.verdict == Verdict::Mistake;
+    });
+    EXPECT_EQ(flagged, mistakes);
+    ASSERT_FALSE(notes.empty());
+    for (const CoachNote& note : notes) {
+        EXPECT_LE(note.words.shortText.size(), kShortWordsLimit) << note.words.shortText;
+    }
+}
+
+} // namespace
+} // namespace tabrovo::test
