@@ -4,6 +4,7 @@
 
 #include "E2eDesktop.h"
 #include "E2eJudge.h"
+#include "history/HistoryQueries.h"
 #include "ProgramBitmaps.h"
 #include "image/Regions.h"
 #include "platform/png/EmbeddedBitmapResources.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <random>
 #include <regex>
 #include <xcb/xcb.h>
 
@@ -22,6 +24,11 @@ namespace tabrovo::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using test::PageName;
+using test::PageRound;
+using test::PageRounds;
+using test::StrategyAdvice;
+using test::LookAlike;
 
 constexpr const char* kTitle = "Tabrovo 2.3 - Lumora Version";
 // Places of the skin, in client pixels below the menu bar.
@@ -87,7 +94,8 @@ public:
         // The log goes to the program's folder, not to the user's.
         std::vector<std::string> env = {"DISPLAY=" + session.x_.DisplayName(),
                                         "QT_QPA_PLATFORM=xcb",
-                                        "XDG_STATE_HOME=" + (folder_ / "state").string()};
+                                        "XDG_STATE_HOME=" + (folder_ / "state").string(),
+                                        "XDG_DATA_HOME=" + (folder_ / "data").string()};
         env.insert(env.end(), environment.begin(), environment.end());
         process_ = std::make_unique<ChildProcess>(command, env);
         WaitFor(
@@ -195,6 +203,8 @@ public:
         return -1;
     }
     ChildProcess& Process() { return *process_; }
+    // The history database the program keeps (its XDG_DATA_HOME is its own folder's).
+    fs::path HistoryFile() const { return folder_ / "data" / "tabrovo" / "history.sqlite"; }
     // The messages of the program's log, without their time and level.
     std::vector<std::string> LogMessages() const {
         return ProgramLogMessages((folder_ / "state").string());
@@ -915,6 +925,190 @@ TEST_F(ProgramE2e, ClosingTheWindowDuringAutoPlayEndsTheProgramQuickly) {
     RecordProperty("close_ms", static_cast<int>(took.count()));
     ASSERT_TRUE(ended) << "still running 5 s after the close";
     EXPECT_LE(took.count(), 3300) << "ended after " << took.count() << " ms";
+}
+
+// The user plays the table by hand, with the program beside it watching: each press is made
+// once the program has read the table it answers, a seeded few of them planned mistakes.
+class HandPlayE2e : public ProgramE2e {
+protected:
+    // Where on the screen a point of the game (the program's click space) is: found once by a
+    // press on a bare part of the page, which the page logs in its own pixels.
+    void FindThePage() {
+        const auto rect = session_->desktop_->OuterRect(browser_->window);
+        ASSERT_TRUE(rect);
+        const Point at{rect->left + 100, rect->top + 120};
+        const std::size_t before = Count("press");
+        PressAt(at);
+        ASSERT_TRUE(WaitFor([&] { return Count("press") > static_cast<int>(before); }, 5s));
+        const auto press = session_->server_.Events("press").back();
+        ASSERT_TRUE(press["control"].is_null()) << press.dump();
+        pageOnScreen_ = {at.x - press["x"].get<int>(), at.y - press["y"].get<int>()};
+    }
+    void PressAt(Point at) {
+        auto& desktop = *session_->desktop_;
+        desktop.MovePointer(at);
+        std::this_thread::sleep_for(60ms);
+        desktop.Button(PhysicalButton::Left, Press::Down);
+        std::this_thread::sleep_for(60ms);
+        desktop.Button(PhysicalButton::Left, Press::Up);
+        std::this_thread::sleep_for(60ms);
+        desktop.MovePointer(kOutOfTheWay);
+    }
+    // Presses a control of the page at its click point in the game.
+    void PressControl(const std::string& control) {
+        static const std::map<std::string, Point> points = {
+            {"hit", {238, 346}},      {"stand", {348, 346}},      {"deal", {348, 346}},
+            {"double", {134, 288}},   {"split", {448, 288}},      {"insurance", {368, 138}},
+            {"letsplay", {291, 325}}, {"sidebet-none", {288, 324}}, {"ok", {298, 296}}};
+        const Point game = points.at(control);
+        // The game lies at (200, 90) of the page.
+        PressAt({pageOnScreen_.x + 200 + game.x, pageOnScreen_.y + 90 + game.y});
+    }
+    // Whether the program's log says it read this table and advised on it.
+    bool ProgramAdvisedOn(const nlohmann::json& table) const {
+        const std::string wanted = "table read: " + TableKey(table) + " count ";
+        for (const std::string& message : program_->LogMessages()) {
+            if (message.rfind(wanted, 0) == 0 && message.find(" advice none") == std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+    nlohmann::json LastTable() const {
+        const auto tables = session_->server_.Events("table");
+        return tables.empty() ? nlohmann::json() : tables.back();
+    }
+    std::string LastScreen() const {
+        const auto screens = session_->server_.Events("screen");
+        return screens.empty() ? "" : screens.back()["screen"].get<std::string>();
+    }
+
+    Point pageOnScreen_;
+};
+
+// Every decision the user makes is told by the program exactly as the page logged it, every
+// planned mistake and nothing else is graded a mistake, and the history holds each round with
+// the page's cards, decisions and outcome.
+TEST_F(HandPlayE2e, EveryPlayIsInferredOnlyTheMistakesAreFlaggedAndEveryRoundIsKept) {
+    Begin("seed=31&rounds=6");
+    FindThePage();
+    std::mt19937 random(31);
+    std::bernoulli_distribution mistake(0.3);
+    int planned = 0;
+    int decisions = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 6min;
+    while (Count("game") == 0 && std::chrono::steady_clock::now() < deadline) {
+        const std::string screen = LastScreen();
+        if (screen == "letsplay" || screen == "ok") {
+            PressControl(screen);
+        } else if (screen == "sidebet") {
+            PressControl("sidebet-none");
+        } else {
+            const nlohmann::json table = LastTable();
+            const bool deal = !table.is_null() && Offers(table, "deal");
+            const bool decide = !table.is_null() && Offers(table, "hit");
+            if ((!deal && !decide) ||
+                (!table["player"].empty() && !ProgramAdvisedOn(table))) {
+                // Cards moving, or the program has not read this table yet.
+                std::this_thread::sleep_for(100ms);
+                continue;
+            }
+            if (deal) {
+                PressControl("deal");
+            } else {
+                std::string play = StrategyAdvice(table);
+                std::vector<std::string> others;
+                for (const char* name : {"hit", "stand", "double", "split"}) {
+                    if (Offers(table, name) && play != name) {
+                        others.emplace_back(name);
+                    }
+                }
+                if (mistake(random) && !others.empty()) {
+                    play = others[random() % others.size()];
+                    ++planned;
+                }
+                ++decisions;
+                PressControl(play);
+            }
+        }
+        // The page logs the table the press made before the next look.
+        const std::size_t events = session_->server_.Events().size();
+        WaitFor([&] { return session_->server_.Events().size() > events; }, 3s, 50ms);
+        std::this_thread::sleep_for(300ms);
+    }
+    ASSERT_EQ(Count("game"), 1) << "the game did not end in time";
+    ASSERT_GT(planned, 0);
+    // The last round ends without a Deal: the program has read its last table.
+    const std::string last = "table read: " + TableKey(LastTable()) + " count ";
+    ASSERT_TRUE(WaitFor([&] { return LogHas(last); }, 20s, 300ms));
+    EXPECT_EQ(Count("press", "hit") + Count("press", "stand") + Count("press", "double") +
+                  Count("press", "split"),
+              decisions);
+    RequestClose(session_->x_.DisplayName(), program_->window);
+    ASSERT_TRUE(program_->Process().WaitExit(20s));
+
+    // The coach's words in the log: one for each decision, a mistake for each planned one.
+    int told = 0;
+    int flagged = 0;
+    for (const std::string& message : program_->LogMessages()) {
+        if (message.rfind("coach: ", 0) == 0 && message.find(" on ") != std::string::npos) {
+            ++told;
+            flagged += message.find(" as advised") == std::string::npos ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(told, decisions);
+    EXPECT_EQ(flagged, planned);
+
+    const std::vector<nlohmann::json> events = session_->server_.Events();
+    const std::vector<PageRound> truth = PageRounds(events);
+    const HistoryQueries history(program_->HistoryFile());
+    const std::vector<RoundRecord> rounds = history.Rounds();
+    ASSERT_EQ(rounds.size(), truth.size());
+    int mistakes = 0;
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+        SCOPED_TRACE("round " + std::to_string(i + 1));
+        const RoundRecord& round = rounds[i];
+        EXPECT_EQ(round.actor, Actor::User);
+        std::vector<std::vector<std::string>> hands;
+        for (const auto& hand : round.hands) {
+            std::vector<std::string> names;
+            for (const Card& card : hand) {
+                names.push_back(PageName(card));
+            }
+            hands.push_back(names);
+        }
+        std::vector<std::string> dealer;
+        for (const Card& card : round.dealer) {
+            dealer.push_back(PageName(card));
+        }
+        std::vector<std::string> actions;
+        for (const RoundAction action : round.actions) {
+            actions.emplace_back(ActionName(action));
+        }
+        EXPECT_EQ(dealer, truth[i].dealer);
+        EXPECT_EQ(round.bet, truth[i].bet);
+        const bool unseen = std::any_of(hands.begin(), hands.end(), [](const auto& hand) {
+            return std::find(hand.begin(), hand.end(), "??") != hand.end();
+        });
+        if (!unseen) {
+            EXPECT_EQ(hands, truth[i].hands);
+            const std::string result = truth[i].results.front();
+            const bool alike = std::all_of(truth[i].results.begin(), truth[i].results.end(),
+                                           [&](const std::string& r) { return r == result; });
+            EXPECT_EQ(OutcomeName(round.outcome),
+                      !alike ? "mixed" : result == "lose" ? "loss" : result);
+        }
+        // A double that ends the hand on 21 or a bust shows as a hit would: the planned
+        // mistake is still flagged, its kind a guess.
+        ASSERT_EQ(actions.size(), truth[i].actions.size());
+        for (std::size_t a = 0; a < actions.size(); ++a) {
+            EXPECT_TRUE(actions[a] == truth[i].actions[a] ||
+                        LookAlike(actions[a], truth[i].actions[a], truth[i]))
+                << actions[a] << " kept for " << truth[i].actions[a];
+        }
+        mistakes += static_cast<int>(round.mistakes.size());
+    }
+    EXPECT_EQ(mistakes, planned);
 }
 
 } // namespace

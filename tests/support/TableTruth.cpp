@@ -179,6 +179,19 @@ std::vector<PageRound> PageRounds(const std::vector<nlohmann::json>& events) {
     return rounds;
 }
 
+bool LookAlike(const std::string& kept, const std::string& truth, const PageRound& round) {
+    const auto pair = [&](const char* a, const char* b) {
+        return (kept == a && truth == b) || (kept == b && truth == a);
+    };
+    const bool handEndedAt21OrOver =
+        std::any_of(round.hands.begin(), round.hands.end(),
+                    [](const auto& hand) { return BestTotal(hand) >= 21; });
+    const bool blackjack =
+        Blackjack(round.dealer) || (round.hands.size() == 1 && Blackjack(round.hands[0]));
+    return (pair("hit", "double") && handEndedAt21OrOver) ||
+           (pair("insurance", "no-insurance") && blackjack);
+}
+
 const char* PlayControl(Play play) {
     switch (play) {
     case Play::Hit:

@@ -56,4 +56,9 @@ struct PageRound {
 // table of dealt cards after one without.
 std::vector<PageRound> PageRounds(const std::vector<nlohmann::json>& events);
 
+// Whether a decision kept as `kept` where the page made `truth` is one the readings cannot
+// tell apart in this round: a hit and a double that ended a hand on 21 or a bust, and
+// insurance taken or declined when a blackjack ended the round at once.
+bool LookAlike(const std::string& kept, const std::string& truth, const PageRound& round);
+
 } // namespace tabrovo::test

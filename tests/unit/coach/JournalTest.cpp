@@ -75,32 +75,6 @@ int PlannedMistakes(const std::vector<nlohmann::json>& events, const PageRound& 
     return planned;
 }
 
-int BestTotal(const std::vector<std::string>& names) {
-    const CardSet hand = SuitedHand(names);
-    const int soft = SoftTotal(hand);
-    return soft <= 21 ? soft : HardTotal(hand);
-}
-
-bool Blackjack(const std::vector<std::string>& names) {
-    return names.size() == 2 && BestTotal(names) == 21;
-}
-
-// Two decisions the readings cannot tell apart in this round: a hit and a double that ended a
-// hand on 21 or a bust, and insurance taken or declined when a blackjack ended the round at
-// once.
-bool LookAlike(const std::string& kept, const std::string& truth, const PageRound& round) {
-    const auto pair = [&](const char* a, const char* b) {
-        return (kept == a && truth == b) || (kept == b && truth == a);
-    };
-    const bool handEndedAt21OrOver =
-        std::any_of(round.hands.begin(), round.hands.end(),
-                    [](const auto& hand) { return BestTotal(hand) >= 21; });
-    const bool blackjack =
-        Blackjack(round.dealer) || (round.hands.size() == 1 && Blackjack(round.hands[0]));
-    return (pair("hit", "double") && handEndedAt21OrOver) ||
-           (pair("insurance", "no-insurance") && blackjack);
-}
-
 // The rounds kept against the page's own account. Where the readings cannot tell a decision
 // (LookAlike), the round's actions may differ there, and its mistakes are not counted.
 void ExpectRoundsMatch(const std::vector<RoundRecord>& kept,
