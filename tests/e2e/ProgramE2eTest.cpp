@@ -4,8 +4,8 @@
 
 #include "E2eDesktop.h"
 #include "E2eJudge.h"
-#include "history/HistoryQueries.h"
 #include "ProgramBitmaps.h"
+#include "history/HistoryQueries.h"
 #include "image/Regions.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 #include "platform/png/PngCodec.h"
@@ -24,11 +24,11 @@ namespace tabrovo::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using test::LookAlike;
 using test::PageName;
 using test::PageRound;
 using test::PageRounds;
 using test::StrategyAdvice;
-using test::LookAlike;
 
 constexpr const char* kTitle = "Tabrovo 2.3 - Lumora Version";
 // Places of the skin, in client pixels below the menu bar.
@@ -957,8 +957,8 @@ protected:
     // Presses a control of the page at its click point in the game.
     void PressControl(const std::string& control) {
         static const std::map<std::string, Point> points = {
-            {"hit", {238, 346}},      {"stand", {348, 346}},      {"deal", {348, 346}},
-            {"double", {134, 288}},   {"split", {448, 288}},      {"insurance", {368, 138}},
+            {"hit", {238, 346}},      {"stand", {348, 346}},        {"deal", {348, 346}},
+            {"double", {134, 288}},   {"split", {448, 288}},        {"insurance", {368, 138}},
             {"letsplay", {291, 325}}, {"sidebet-none", {288, 324}}, {"ok", {298, 296}}};
         const Point game = points.at(control);
         // The game lies at (200, 90) of the page.
@@ -968,7 +968,8 @@ protected:
     bool ProgramAdvisedOn(const nlohmann::json& table) const {
         const std::string wanted = "table read: " + TableKey(table) + " count ";
         for (const std::string& message : program_->LogMessages()) {
-            if (message.rfind(wanted, 0) == 0 && message.find(" advice none") == std::string::npos) {
+            if (message.rfind(wanted, 0) == 0 &&
+                message.find(" advice none") == std::string::npos) {
                 return true;
             }
         }
@@ -1007,8 +1008,7 @@ TEST_F(HandPlayE2e, EveryPlayIsInferredOnlyTheMistakesAreFlaggedAndEveryRoundIsK
             const nlohmann::json table = LastTable();
             const bool deal = !table.is_null() && Offers(table, "deal");
             const bool decide = !table.is_null() && Offers(table, "hit");
-            if ((!deal && !decide) ||
-                (!table["player"].empty() && !ProgramAdvisedOn(table))) {
+            if ((!deal && !decide) || (!table["player"].empty() && !ProgramAdvisedOn(table))) {
                 // Cards moving, or the program has not read this table yet.
                 std::this_thread::sleep_for(100ms);
                 continue;
@@ -1095,8 +1095,9 @@ TEST_F(HandPlayE2e, EveryPlayIsInferredOnlyTheMistakesAreFlaggedAndEveryRoundIsK
             const std::string result = truth[i].results.front();
             const bool alike = std::all_of(truth[i].results.begin(), truth[i].results.end(),
                                            [&](const std::string& r) { return r == result; });
-            EXPECT_EQ(OutcomeName(round.outcome),
-                      !alike ? "mixed" : result == "lose" ? "loss" : result);
+            EXPECT_EQ(OutcomeName(round.outcome), !alike             ? "mixed"
+                                                  : result == "lose" ? "loss"
+                                                                     : result);
         }
         // A double that ends the hand on 21 or a bust shows as a hit would: the planned
         // mistake is still flagged, its kind a guess.
