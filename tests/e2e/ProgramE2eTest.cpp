@@ -6,10 +6,12 @@
 #include "E2eJudge.h"
 #include "ProgramBitmaps.h"
 #include "history/HistoryQueries.h"
+#include "history/Sqlite.h"
 #include "image/Regions.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 #include "platform/png/PngCodec.h"
 
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -25,6 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::LookAlike;
+using sqlite::Database;
+using sqlite::OpenMode;
 using test::PageName;
 using test::PageRound;
 using test::PageRounds;
@@ -88,16 +92,34 @@ public:
             ini << key << "=" << value << "\n";
         }
         ini.close();
+        command_ = prefix;
+        command_.push_back((folder_ / "tabrovo").string());
+        // The log and the history go to the program's folder, not to the user's.
+        environment_ = {"DISPLAY=" + session.x_.DisplayName(), "QT_QPA_PLATFORM=xcb",
+                        "XDG_STATE_HOME=" + (folder_ / "state").string(),
+                        "XDG_DATA_HOME=" + (folder_ / "data").string()};
+        environment_.insert(environment_.end(), environment.begin(), environment.end());
+        Launch();
+    }
+    ~Program() {
+        process_.reset();
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    // Starts the program again in the same folder, once the last start has ended.
+    void Restart() {
+        process_.reset();
+        window = kNoWindow;
+        client_ = {0, 0};
+        scale_ = 1;
+        Launch();
+    }
+
+    // Starts the program and waits for its window.
+    void Launch() {
         const auto before = desktop_.TopLevelWindows();
-        std::vector<std::string> command = prefix;
-        command.push_back((folder_ / "tabrovo").string());
-        // The log goes to the program's folder, not to the user's.
-        std::vector<std::string> env = {"DISPLAY=" + session.x_.DisplayName(),
-                                        "QT_QPA_PLATFORM=xcb",
-                                        "XDG_STATE_HOME=" + (folder_ / "state").string(),
-                                        "XDG_DATA_HOME=" + (folder_ / "data").string()};
-        env.insert(env.end(), environment.begin(), environment.end());
-        process_ = std::make_unique<ChildProcess>(command, env);
+        process_ = std::make_unique<ChildProcess>(command_, environment_);
         WaitFor(
             [&] {
                 for (const WindowHandle w : desktop_.TopLevelWindows()) {
@@ -110,11 +132,6 @@ public:
                 return false;
             },
             20s);
-    }
-    ~Program() {
-        process_.reset();
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
     }
 
     // Moves the window (by the window manager) and finds its client by the Collapse button.
@@ -256,6 +273,8 @@ private:
     X11Desktop& desktop_;
     EmbeddedBitmapResources resources_{ProgramBitmaps()};
     fs::path folder_;
+    std::vector<std::string> command_;
+    std::vector<std::string> environment_;
     std::unique_ptr<ChildProcess> process_;
     // The client's top-left corner within the outer rectangle, and the scale the skin is drawn
     // at.
@@ -1111,6 +1130,124 @@ TEST_F(HandPlayE2e, EveryPlayIsInferredOnlyTheMistakesAreFlaggedAndEveryRoundIsK
     }
     EXPECT_EQ(mistakes, planned);
 }
+
+// The rounds of the history against the page's log, by their cards: the history's are the
+// page's first ones, in order.
+void ExpectHistoryIsThePagesFirstRounds(const std::vector<RoundRecord>& rounds,
+                                        const std::vector<PageRound>& truth) {
+    ASSERT_LE(rounds.size(), truth.size());
+    for (std::size_t i = 0; i < rounds.size(); ++i) {
+        std::vector<std::string> dealer;
+        for (const Card& card : rounds[i].dealer) {
+            dealer.push_back(PageName(card));
+        }
+        EXPECT_EQ(dealer, truth[i].dealer) << "round " << i + 1;
+        EXPECT_EQ(rounds[i].actor, Actor::Auto) << "round " << i + 1;
+    }
+}
+
+std::string IntegrityOf(const fs::path& file) {
+    Database database(file, OpenMode::ReadOnly);
+    return database.QueryText("PRAGMA integrity_check");
+}
+
+// Auto-play killed mid-game (kill -9): every round the program had finished and started the
+// next one after is in the history, the file is whole, and the program started again plays on
+// and adds its session to the same file.
+TEST_F(ProgramE2e, KilledMidGameTheHistoryKeepsEveryFinishedRoundAndPlaysOnWhenStartedAgain) {
+    Begin("seed=41&rounds=30&speed=0");
+    StartAutoPlay();
+    ASSERT_TRUE(WaitFor([&] { return Count("round") >= 4; }, 180s, 200ms));
+    // A deal pressed by the program: it had read the round before it as over.
+    const int dealsBefore = Count("press", "deal");
+    ASSERT_EQ(kill(program_->Process().Pid(), SIGKILL), 0);
+    ASSERT_TRUE(program_->Process().WaitExit(10s));
+
+    ASSERT_EQ(IntegrityOf(program_->HistoryFile()), "ok");
+    const std::vector<PageRound> truth = PageRounds(session_->server_.Events());
+    std::vector<RoundRecord> rounds = HistoryQueries(program_->HistoryFile()).Rounds();
+    // Each deal after the first followed a round the program had read as over; only the one
+    // read last may not have reached the disk.
+    EXPECT_GE(static_cast<int>(rounds.size()), dealsBefore - 2);
+    ExpectHistoryIsThePagesFirstRounds(rounds, truth);
+    const std::size_t keptBefore = rounds.size();
+
+    program_->Restart();
+    ASSERT_NE(program_->window, kNoWindow);
+    ASSERT_TRUE(program_->MoveTo({800, 40}));
+    ASSERT_TRUE(WaitFor([&] { return program_->Shows(kStartPlace, {56, 54}); }, 20s, 300ms));
+    const int roundsBefore = Count("round");
+    StartAutoPlay();
+    ASSERT_TRUE(WaitFor([&] { return Count("round") >= roundsBefore + 2; }, 180s, 200ms));
+    RequestClose(session_->x_.DisplayName(), program_->window);
+    ASSERT_TRUE(program_->Process().WaitExit(20s));
+    EXPECT_EQ(IntegrityOf(program_->HistoryFile()), "ok");
+    const HistoryQueries history(program_->HistoryFile());
+    EXPECT_EQ(history.Sessions().size(), 2U);
+    EXPECT_GE(history.Rounds().size(), keptBefore + 1);
+}
+
+// What can be wrong with the history's file when the program starts.
+struct HistoryTrouble {
+    const char* name;
+    // Makes the trouble in the history's folder.
+    void (*make)(const fs::path& file);
+    // What the program's log says of it.
+    const char* said;
+};
+
+void PrintTo(const HistoryTrouble& trouble, std::ostream* out) {
+    *out << trouble.name;
+}
+
+class HistoryTroubleE2e : public ProgramE2e, public ::testing::WithParamInterface<HistoryTrouble> {};
+
+// The trouble is said, the history goes on or pauses, and the program plays whole games.
+TEST_P(HistoryTroubleE2e, IsSaidAndTheProgramPlaysOn) {
+    const HistoryTrouble& trouble = GetParam();
+    Begin("seed=43&rounds=2&speed=0");
+    RequestClose(session_->x_.DisplayName(), program_->window);
+    ASSERT_TRUE(program_->Process().WaitExit(20s));
+    trouble.make(program_->HistoryFile());
+    program_->Restart();
+    ASSERT_TRUE(program_->MoveTo({800, 40}));
+    ASSERT_TRUE(WaitFor([&] { return program_->Shows(kStartPlace, {56, 54}); }, 20s, 300ms));
+    EXPECT_TRUE(WaitFor([&] { return LogHas(trouble.said); }, 10s, 200ms))
+        << "the log does not say \"" << trouble.said << "\"";
+    StartAutoPlay();
+    ASSERT_TRUE(WaitFor([&] { return Count("game") >= 1; }, 240s, 300ms));
+    ExpectOnlyCorrectPlays(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HistoryTroubleE2e,
+    ::testing::Values(
+        HistoryTrouble{"Damaged",
+                       [](const fs::path& file) {
+                           std::ofstream(file, std::ios::trunc)
+                               << std::string(4096, 'x') << "not a database";
+                           fs::remove(file.string() + "-wal");
+                           fs::remove(file.string() + "-shm");
+                       },
+                       "history.sqlite is damaged ("},
+        HistoryTrouble{"Newer",
+                       [](const fs::path& file) {
+                           Database(file, OpenMode::ReadWriteCreate)
+                               .Execute("PRAGMA user_version = 999");
+                       },
+                       "history.sqlite is newer ("},
+        // As root a folder's permissions stop nothing; a directory where the file should be
+        // cannot be opened by anyone. (A read-only folder of an ordinary user is the history's
+        // own unit test.)
+        HistoryTrouble{"Unwritable",
+                       [](const fs::path& file) {
+                           fs::remove(file);
+                           fs::remove(file.string() + "-wal");
+                           fs::remove(file.string() + "-shm");
+                           fs::create_directory(file);
+                       },
+                       "History paused: cannot open "}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace
 } // namespace tabrovo::e2e

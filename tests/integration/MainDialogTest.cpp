@@ -303,6 +303,66 @@ TEST_F(MainDialogTest, StartsWithTheTimersTheTrayAndNoGame) {
     EXPECT_EQ(dialog.View()->geometry(), QRect(0, 0, 227, 230));
 }
 
+// A history file that cannot be used is said in the status line at the next look, and the
+// program goes on looking.
+TEST_F(MainDialogTest, TheStatusLineSaysWhenTheHistoryWasKeptAside) {
+    const std::filesystem::path history = folder_.Path() / "history";
+    std::filesystem::create_directories(history);
+    std::ofstream(history / "history.sqlite") << std::string(4096, 'x');
+    CKessalyDlg& dialog = Open();
+    ASSERT_NE(dialog.Recording().History(), nullptr);
+    dialog.Recording().History()->Flush();
+    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    EXPECT_EQ(dialog.PanelText(0), "History kept aside: damaged; a new one started");
+    clock_.Advance(16000);
+    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    EXPECT_EQ(dialog.PanelText(0), "Game Not Found");
+}
+
+// A play of the user's that was not the advice: the status line says so for a few seconds,
+// unless the option is off.
+TEST_F(MainDialogTest, TheCoachsWordsOnAPlayTakeTheStatusLineUnlessTurnedOff) {
+    const auto stoodOn16 = [](CKessalyDlg& dialog) {
+        const auto table = [](CardSet player, CardSet dealer, OfferedButtons buttons) {
+            TableReport report;
+            report.table.player = std::move(player);
+            report.table.dealer = std::move(dealer);
+            report.table.buttons = buttons;
+            report.table.chip = 10;
+            report.time = std::chrono::system_clock::now();
+            return report;
+        };
+        const auto cards = [](std::initializer_list<Card> list) {
+            CardSet set;
+            for (const Card& card : list) {
+                set.Add(card);
+            }
+            return set;
+        };
+        const Card ten{10, Suit::kSpades};
+        const Card six{6, Suit::kHearts};
+        const Card up{Rank::kKing, Suit::kClubs};
+        const Card hole{Rank::kFaceDown, Suit::kUnknown};
+        const Card seven{7, Suit::kDiamonds};
+        PlayJournal& journal = dialog.Recording().Journal();
+        journal.Reading(table(cards({ten, six}), cards({up, hole}), {}));
+        journal.Reading(table(cards({ten, six}), cards({up, hole}), {false, true, true, true}));
+        journal.Reading(table(cards({ten, six}), cards({up, seven}), {}));
+        journal.Flush();
+    };
+    CKessalyDlg& dialog = Open();
+    stoodOn16(dialog);
+    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    EXPECT_EQ(dialog.PanelText(0).toStdString().rfind("Stand 16v10: hit", 0), 0U)
+        << dialog.PanelText(0).toStdString();
+
+    dialog.Options().CoachWords = 0;
+    dialog.ApplyOptions(false);
+    stoodOn16(dialog);
+    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    EXPECT_EQ(dialog.PanelText(0), "Game Not Found");
+}
+
 TEST_F(MainDialogTest, MonitorTickSetsTheButtonsByGameAutoPlayAndCollapse) {
     CKessalyDlg& dialog = Open();
     dialog.OnTimer(CKessalyDlg::kMonitorTimer);

@@ -86,6 +86,7 @@ std::string PageName(const Card& card) {
 std::vector<PageRound> PageRounds(const std::vector<nlohmann::json>& events) {
     std::vector<PageRound> rounds;
     std::optional<PageRound> round;
+    bool dealPressed = false;
     bool split = false;
     bool offerOpen = false;
     // The play that answered the insurance offer, by its place in the round's actions.
@@ -110,7 +111,8 @@ std::vector<PageRound> PageRounds(const std::vector<nlohmann::json>& events) {
             const auto& player = event["player"];
             const bool dealt = !player.empty();
             const bool wasEmpty = last.is_null() || last["player"].empty();
-            if (dealt && wasEmpty) {
+            if (dealt && (wasEmpty || dealPressed)) {
+                dealPressed = false;
                 close(i);
                 round.emplace();
                 round->firstEvent = i;
@@ -144,6 +146,12 @@ std::vector<PageRound> PageRounds(const std::vector<nlohmann::json>& events) {
             }
             offerOpen = offerOpen || event.value("insurance", false);
             last = event;
+            continue;
+        }
+        if (kind == "press" && event.value("control", "") == "deal" && !last.is_null() &&
+            Offers(last, "deal")) {
+            // A deal at full speed shows no empty table between the rounds.
+            dealPressed = true;
             continue;
         }
         if (!round) {

@@ -53,7 +53,7 @@ struct PageRound {
 };
 
 // The rounds of the page's log that the game settled, in order. A round begins with the first
-// table of dealt cards after one without.
+// table of dealt cards after one without, or after a press of Deal.
 std::vector<PageRound> PageRounds(const std::vector<nlohmann::json>& events);
 
 // Whether a decision kept as `kept` where the page made `truth` is one the readings cannot
