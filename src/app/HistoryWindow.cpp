@@ -399,7 +399,7 @@ void HistoryWindow::FillResults(const HistoryQueries& queries, HistoryTime since
         const QString who = order[column] == Actor::Auto ? QStringLiteral("Auto-play")
                                                          : QStringLiteral("Your play");
         const std::int64_t rounds = found == results.end() ? 0 : found->rounds;
-        categories << QStringLiteral("%1 (%2 rounds)").arg(who).arg(rounds);
+        categories << QStringLiteral("%1<br>%2 rounds").arg(who).arg(rounds);
         const double mean = found == results.end() ? 0.0 : found->betsPer100;
         means->append(mean);
         low = std::min(low, mean);
@@ -459,40 +459,9 @@ void HistoryWindow::FillResults(const HistoryQueries& queries, HistoryTime since
 
 void HistoryWindow::FillAccuracy(const HistoryQueries& queries, HistoryTime since) {
     ClearChart(*accuracyChart_);
-    // No query counts decisions by session, and the rounds hold what is needed: each action
-    // of the user's is a decision, each mistake a wrong one, as the summary counts them.
-    struct Tally {
-        std::int64_t decisions = 0;
-        std::int64_t mistakes = 0;
-        std::optional<HistoryTime> firstRound;
-    };
-    std::map<std::int64_t, Tally> bySession;
-    for (const RoundRecord& round : queries.Rounds(since)) {
-        if (round.actor != Actor::User) {
-            continue;
-        }
-        Tally& tally = bySession[round.sessionId];
-        tally.decisions += static_cast<std::int64_t>(round.actions.size());
-        tally.mistakes += static_cast<std::int64_t>(round.mistakes.size());
-        if (!tally.firstRound) {
-            tally.firstRound = round.time;
-        }
-    }
-    std::map<std::int64_t, HistoryTime> starts;
-    for (const SessionRecord& session : queries.Sessions(since)) {
-        starts[session.id] = session.start;
-    }
     std::vector<std::pair<qint64, double>> points;
-    for (const auto& [session, tally] : bySession) {
-        if (tally.decisions == 0) {
-            continue;
-        }
-        // A session begun before the chosen day is placed at its first round counted.
-        const auto start = starts.find(session);
-        const HistoryTime when = start != starts.end() ? start->second : *tally.firstRound;
-        points.push_back(
-            {ToMilliseconds(when), 100.0 * static_cast<double>(tally.decisions - tally.mistakes) /
-                                       static_cast<double>(tally.decisions)});
+    for (const SessionAccuracy& session : queries.AccuracyBySession(since)) {
+        points.push_back({ToMilliseconds(session.start), session.Percent()});
     }
     std::sort(points.begin(), points.end());
     accuracyChart_->setTitle(points.empty()

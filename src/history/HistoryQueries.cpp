@@ -128,6 +128,40 @@ HistorySummary HistoryQueries::Summary(HistoryTime since) const {
     return summary;
 }
 
+double SessionAccuracy::Percent() const {
+    if (decisions <= 0) {
+        return 0.0;
+    }
+    const std::int64_t right = std::max<std::int64_t>(0, decisions - mistakes);
+    return 100.0 * static_cast<double>(right) / static_cast<double>(decisions);
+}
+
+std::vector<SessionAccuracy> HistoryQueries::AccuracyBySession(HistoryTime since) const {
+    // Counted in the database, as the summary counts them: each action of the user's is a
+    // decision, each mistake a wrong one. A million rounds take no Round objects.
+    sqlite::Statement query(
+        *database_,
+        std::string("WITH decided AS (SELECT session_id, MIN(time_ms) AS first_ms, SUM(") +
+            kDecisionCount +
+            ") AS decisions FROM rounds WHERE actor = 'user' AND time_ms >= ?1 "
+            "GROUP BY session_id), "
+            "wrong AS (SELECT r.session_id, COUNT(*) AS mistakes FROM mistakes m "
+            "JOIN rounds r ON r.id = m.round_id WHERE r.actor = 'user' AND r.time_ms >= ?1 "
+            "GROUP BY r.session_id) "
+            "SELECT d.session_id, COALESCE(CASE WHEN s.start_ms >= ?1 THEN s.start_ms END, "
+            "d.first_ms), d.decisions, COALESCE(w.mistakes, 0) FROM decided d "
+            "LEFT JOIN sessions s ON s.id = d.session_id "
+            "LEFT JOIN wrong w ON w.session_id = d.session_id "
+            "WHERE d.decisions > 0 ORDER BY 2, 1");
+    query.Bind(1, ToMilliseconds(since));
+    std::vector<SessionAccuracy> sessions;
+    while (query.Step()) {
+        sessions.push_back({query.Integer(0), FromMilliseconds(query.Integer(1)), query.Integer(2),
+                            query.Integer(3)});
+    }
+    return sessions;
+}
+
 std::vector<SessionRecord> HistoryQueries::Sessions(HistoryTime since) const {
     sqlite::Statement query(*database_,
                             "SELECT id, start_ms, end_ms, desktop, options FROM sessions "

@@ -60,6 +60,19 @@ struct Habit {
     double costBets = 0.0;
 };
 
+// The user's decisions in one session, and how many were the advice.
+struct SessionAccuracy {
+    std::int64_t sessionId = 0;
+    // The session's start; for a session begun before the time counted from, its first round
+    // counted.
+    HistoryTime start;
+    std::int64_t decisions = 0;
+    std::int64_t mistakes = 0;
+
+    // The share of the decisions that were the advice, in percent.
+    double Percent() const;
+};
+
 // One finished game's tokens and the running total up to it.
 struct TokenPoint {
     std::int64_t gameId = 0;
@@ -89,6 +102,8 @@ public:
     // Costliest first.
     std::vector<CellMistakes> MistakesByCell(HistoryTime since = {}) const;
     std::vector<Habit> CostliestHabits(HistoryTime since = {}, std::size_t count = 5) const;
+    // Sessions with decisions of the user's, in the order they began.
+    std::vector<SessionAccuracy> AccuracyBySession(HistoryTime since = {}) const;
     // Finished games in the order they were played.
     std::vector<TokenPoint> TokensOverGames(HistoryTime since = {}) const;
     // Writes the rounds as CSV with a header line; returns how many rounds were written.

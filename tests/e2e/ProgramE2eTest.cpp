@@ -26,9 +26,9 @@ namespace tabrovo::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using test::LookAlike;
 using sqlite::Database;
 using sqlite::OpenMode;
+using test::LookAlike;
 using test::PageName;
 using test::PageRound;
 using test::PageRounds;
@@ -1200,7 +1200,8 @@ void PrintTo(const HistoryTrouble& trouble, std::ostream* out) {
     *out << trouble.name;
 }
 
-class HistoryTroubleE2e : public ProgramE2e, public ::testing::WithParamInterface<HistoryTrouble> {};
+class HistoryTroubleE2e : public ProgramE2e,
+                          public ::testing::WithParamInterface<HistoryTrouble> {};
 
 // The trouble is said, the history goes on or pauses, and the program plays whole games.
 TEST_P(HistoryTroubleE2e, IsSaidAndTheProgramPlaysOn) {
@@ -1221,32 +1222,31 @@ TEST_P(HistoryTroubleE2e, IsSaidAndTheProgramPlaysOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, HistoryTroubleE2e,
-    ::testing::Values(
-        HistoryTrouble{"Damaged",
-                       [](const fs::path& file) {
-                           std::ofstream(file, std::ios::trunc)
-                               << std::string(4096, 'x') << "not a database";
-                           fs::remove(file.string() + "-wal");
-                           fs::remove(file.string() + "-shm");
-                       },
-                       "history.sqlite is damaged ("},
-        HistoryTrouble{"Newer",
-                       [](const fs::path& file) {
-                           Database(file, OpenMode::ReadWriteCreate)
-                               .Execute("PRAGMA user_version = 999");
-                       },
-                       "history.sqlite is newer ("},
-        // As root a folder's permissions stop nothing; a directory where the file should be
-        // cannot be opened by anyone. (A read-only folder of an ordinary user is the history's
-        // own unit test.)
-        HistoryTrouble{"Unwritable",
-                       [](const fs::path& file) {
-                           fs::remove(file);
-                           fs::remove(file.string() + "-wal");
-                           fs::remove(file.string() + "-shm");
-                           fs::create_directory(file);
-                       },
-                       "History paused: cannot open "}),
+    ::testing::Values(HistoryTrouble{"Damaged",
+                                     [](const fs::path& file) {
+                                         std::ofstream(file, std::ios::trunc)
+                                             << std::string(4096, 'x') << "not a database";
+                                         fs::remove(file.string() + "-wal");
+                                         fs::remove(file.string() + "-shm");
+                                     },
+                                     "history.sqlite is damaged ("},
+                      HistoryTrouble{"Newer",
+                                     [](const fs::path& file) {
+                                         Database(file, OpenMode::ReadWriteCreate)
+                                             .Execute("PRAGMA user_version = 999");
+                                     },
+                                     "history.sqlite is newer ("},
+                      // As root a folder's permissions stop nothing; a directory where the file
+                      // should be cannot be opened by anyone. (A read-only folder of an ordinary
+                      // user is the history's own unit test.)
+                      HistoryTrouble{"Unwritable",
+                                     [](const fs::path& file) {
+                                         fs::remove(file);
+                                         fs::remove(file.string() + "-wal");
+                                         fs::remove(file.string() + "-shm");
+                                         fs::create_directory(file);
+                                     },
+                                     "History paused: cannot open "}),
     [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace

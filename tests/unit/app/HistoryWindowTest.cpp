@@ -1,8 +1,10 @@
 #include "app/HistoryWindow.h"
 
 #include "../history/HistoryFixtures.h"
+#include "TableTruth.h"
 #include "TestFolder.h"
 #include "app/MainMenus.h"
+#include "board/PlayJournal.h"
 #include "history/HistoryQueries.h"
 #include "history/HistoryStore.h"
 #include "ui/Menus.h"
@@ -303,6 +305,134 @@ TEST_F(HistoryWindowTest, ShownItsTextsFitTheirPlaces) {
     EXPECT_GE(habits->height(), 3 * habits->fontMetrics().lineSpacing());
     // For a look at the window as a user sees it: run under a real X server with
     // TABROVO_HISTORY_SCREENSHOT=file.png (and QT_SCALE_FACTOR for a scaled desktop).
+    if (const QString shot = qEnvironmentVariable("TABROVO_HISTORY_SCREENSHOT"); !shot.isEmpty()) {
+        EXPECT_TRUE(window.grab().save(shot)) << shot.toStdString();
+    }
+}
+
+// The window over a history the program itself kept: the practice table's games of the
+// coach's fixtures handed to the journal reading by reading, two sessions played by hand and
+// one on auto-play. Every chart reads back what the database holds.
+class HistoryWindowOfPlayedGames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HistoryStore store(folder_.Path());
+        const struct {
+            const char* log;
+            Actor actor;
+        } sessions[] = {{"seed1.jsonl", Actor::User},
+                        {"seed2.jsonl", Actor::Auto},
+                        {"seed3.jsonl", Actor::User}};
+        auto clock = At(2026, 3, 2, 9);
+        for (const auto& session : sessions) {
+            SessionRecord record;
+            record.start = clock;
+            record.desktop = "X11";
+            PlayJournal journal(&store, record);
+            std::ifstream file(std::string(TABROVO_COACH_FIXTURE_DIR) + "/" + session.log);
+            std::string line;
+            while (std::getline(file, line)) {
+                const auto event = nlohmann::json::parse(line);
+                clock += std::chrono::seconds(2);
+                if (event["ev"] == "game") {
+                    journal.GameOver(event["score"].get<int>(), clock);
+                }
+                if (event["ev"] != "table") {
+                    continue;
+                }
+                TableReport report;
+                report.table.player = test::SuitedHand(event["player"]);
+                report.table.dealer = test::SuitedHand(event["dealer"]);
+                report.table.buttons = {test::Offers(event, "deal"), test::Offers(event, "hit"),
+                                        test::Offers(event, "stand"), test::Offers(event, "double"),
+                                        test::Offers(event, "split")};
+                report.table.insuranceShown = event["insurance"].get<bool>();
+                report.table.chip = event["chip"].get<int>();
+                report.actor = session.actor;
+                report.time = clock;
+                journal.Reading(report);
+            }
+            journal.Flush();
+            clock += std::chrono::hours(24);
+        }
+    }
+    std::filesystem::path Database() const { return folder_.Path() / kHistoryFileName; }
+
+    test::TestFolder folder_{"tabrovo-history-played"};
+};
+
+TEST_F(HistoryWindowOfPlayedGames, EveryChartReadsBackWhatTheDatabaseHolds) {
+    const HistoryQueries queries(Database());
+    ASSERT_EQ(queries.Rounds().size(), 300u);
+    HistoryWindow window(Database());
+    ASSERT_EQ(window.Problem(), QString());
+
+    std::vector<double> tokens;
+    std::vector<double> totals;
+    for (const TokenPoint& point : queries.TokensOverGames()) {
+        tokens.push_back(static_cast<double>(point.tokens));
+        totals.push_back(static_cast<double>(point.runningTotal));
+    }
+    ASSERT_EQ(tokens.size(), 12u);
+    EXPECT_EQ(Ys(*SeriesNamed<QScatterSeries>(*window.TokensChart(), "Tokens of each game")),
+              tokens);
+    EXPECT_EQ(Ys(*SeriesNamed<QLineSeries>(*window.TokensChart(), "Running total")), totals);
+
+    const std::vector<ActorResults> results = queries.ResultsByActor();
+    ASSERT_EQ(results.size(), 2u);
+    const QBarSet* means = Means(*window.ResultsChart());
+    ASSERT_NE(means, nullptr);
+    for (int actor = 0; actor < 2; ++actor) {
+        EXPECT_EQ(results[static_cast<std::size_t>(actor)].rounds, actor == 0 ? 100 : 200);
+        EXPECT_DOUBLE_EQ(means->at(actor), results[static_cast<std::size_t>(actor)].betsPer100);
+    }
+    const auto band = BandEnds(*window.ResultsChart(), "95 % band, your play");
+    ASSERT_TRUE(band);
+    EXPECT_NEAR(band->second - band->first, 2 * *results[1].bandPer100, 1e-9);
+
+    // Two sessions of the user's, each mostly as advised (the fixtures' policy errs about one
+    // time in eight), and the auto-play session not among them.
+    const auto* accuracy =
+        SeriesNamed<QLineSeries>(*window.AccuracyChart(), "Decisions as advised");
+    ASSERT_NE(accuracy, nullptr);
+    const std::vector<SessionAccuracy> sessions = queries.AccuracyBySession();
+    ASSERT_EQ(sessions.size(), 2u);
+    ASSERT_EQ(accuracy->count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const SessionAccuracy& session = sessions[static_cast<std::size_t>(i)];
+        EXPECT_EQ(accuracy->at(i).x(), static_cast<double>(ToMilliseconds(session.start)));
+        EXPECT_DOUBLE_EQ(accuracy->at(i).y(), session.Percent());
+        EXPECT_GT(session.Percent(), 70.0);
+        EXPECT_LT(session.Percent(), 100.0);
+    }
+
+    const auto cells = FilledCells(*window.MistakesGrid());
+    const std::vector<CellMistakes> byCell = queries.MistakesByCell();
+    std::size_t onGrid = 0;
+    for (const CellMistakes& cell : byCell) {
+        if (!GridPlaceOf(QString::fromStdString(cell.cell))) {
+            continue; // insurance has no cell on the grid
+        }
+        ++onGrid;
+        const auto found = cells.find(QString::fromStdString(cell.cell));
+        ASSERT_NE(found, cells.end()) << cell.cell;
+        EXPECT_EQ(found->second.first, QString::number(cell.count));
+        EXPECT_DOUBLE_EQ(found->second.second, cell.costBets);
+    }
+    EXPECT_EQ(cells.size(), onGrid);
+    EXPECT_GT(onGrid, 10u);
+    EXPECT_EQ(window.HabitLines().size(), 5);
+}
+
+// For a look at the window as a user sees it: run under a real X server with
+// TABROVO_HISTORY_SCREENSHOT=file.png (and QT_SCALE_FACTOR=2 for a desktop at 200 %).
+TEST_F(HistoryWindowOfPlayedGames, ShownAtTheDesktopsScaleItsGridShowsEveryRow) {
+    HistoryWindow window(Database());
+    window.show();
+    QApplication::processEvents();
+    const QTableWidget& grid = *window.MistakesGrid();
+    EXPECT_GE(grid.viewport()->height(),
+              grid.rowViewportPosition(grid.rowCount() - 1) + grid.rowHeight(grid.rowCount() - 1));
     if (const QString shot = qEnvironmentVariable("TABROVO_HISTORY_SCREENSHOT"); !shot.isEmpty()) {
         EXPECT_TRUE(window.grab().save(shot)) << shot.toStdString();
     }
