@@ -1,10 +1,14 @@
 #include "ProgramBitmaps.h"
 #include "board/KessalyBoard.h"
+#include "board/PlayJournal.h"
 #include "image/Regions.h"
 #include "platform/fake/FakeDesktop.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 #include "platform/png/PngCodec.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -43,6 +47,58 @@ void BM_Recognise(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Recognise)->Unit(benchmark::kMicrosecond);
+
+// One whole reading as the monitor tick makes it (capture, recognition, advice), with the
+// history and the coach off (0) and on (1): on, the reading hands its table to the journal,
+// whose thread infers, grades and writes to a real database meanwhile.
+void BM_Reading(benchmark::State& state) {
+    FakeDesktop desktop;
+    const EmbeddedBitmapResources resources(ProgramBitmaps());
+    const auto page =
+        LoadPngFile(std::string(TABROVO_FIXTURE_DIR) + "/practice-table/hands-mixed.png");
+    if (!page) {
+        state.SkipWithError("no fixture");
+        return;
+    }
+    FakeDesktop::Window window;
+    window.className = "Chromium";
+    window.title = "Lumora - Kessaly";
+    window.content = *page;
+    window.rect = {0, 0, page->Width(), page->Height()};
+    desktop.AddWindow(window);
+    char pattern[] = "/tmp/tabrovo-reading-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        state.SkipWithError("cannot make a temporary folder");
+        return;
+    }
+    const std::filesystem::path folder = pattern;
+    {
+        std::optional<HistoryStore> history;
+        std::optional<PlayJournal> journal;
+        CKessalyBoard board(BoardPlatform{desktop, desktop, desktop, desktop, resources});
+        if (state.range(0) != 0) {
+            history.emplace(folder);
+            journal.emplace(&*history,
+                            SessionRecord{0, std::chrono::system_clock::now(), {}, "bench", ""});
+            board.SetJournal(&*journal);
+        }
+        for (auto _ : state) {
+            if (!board.RunCycle(ReadFirst::Yes)) {
+                state.SkipWithError("the table was not read");
+                break;
+            }
+        }
+        if (board.player.GetCount() != 5 || board.dealer.GetCount() != 5) {
+            state.SkipWithError("the table read differently");
+        }
+        if (journal) {
+            journal->Flush();
+        }
+        board.SetJournal(nullptr);
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_Reading)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace tabrovo::bench

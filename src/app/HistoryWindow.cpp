@@ -8,6 +8,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QDateTimeAxis>
@@ -289,10 +290,30 @@ HistoryTime HistoryWindow::Since() const {
 }
 
 void HistoryWindow::ShowProblem(const QString& line) {
+    // Nothing more is counted for this look.
+    counted_ = generation_;
     problem_->setText(line);
     pages_->setCurrentWidget(problem_);
     summary_->clear();
     exportButton_->setEnabled(false);
+}
+
+HistoryWindow::~HistoryWindow() {
+    // A count still running reads a database that stays; its answer goes nowhere.
+    if (counting_.joinable()) {
+        counting_.join();
+    }
+}
+
+HistoryFigures ReadHistoryFigures(const std::filesystem::path& database, HistoryTime since) {
+    const HistoryQueries queries(database);
+    HistoryFigures figures;
+    figures.summary = queries.Summary(since);
+    figures.results = queries.ResultsByActor(since);
+    figures.accuracy = queries.AccuracyBySession(since);
+    figures.cells = queries.MistakesByCell(since);
+    figures.habits = queries.CostliestHabits(since, 5);
+    return figures;
 }
 
 void HistoryWindow::Refresh() {
@@ -304,10 +325,64 @@ void HistoryWindow::Refresh() {
                         .arg(QString::fromStdString(database_.string())));
         return;
     }
+    // One count at a time: a new one waits for the one before, whose answer is then dropped.
+    if (counting_.joinable()) {
+        counting_.join();
+    }
+    const std::uint64_t generation = ++generation_;
+    const HistoryTime since = Since();
     try {
+        // The games are few: their chart is drawn at once. The rounds may be millions: they
+        // are counted on a thread of their own, and their charts follow.
         const HistoryQueries queries(database_);
-        const HistoryTime since = Since();
-        const HistorySummary summary = queries.Summary(since);
+        FillTokens(queries.TokensOverGames(since));
+        summary_->setText(QStringLiteral("Counting the rounds..."));
+        problem_->clear();
+        pages_->setCurrentIndex(0);
+        exportButton_->setEnabled(true);
+    } catch (const std::exception& failure) {
+        LogWarning("history window: cannot read ", database_.string(), ": ", failure.what());
+        ShowProblem(QStringLiteral("The history cannot be read: %1").arg(failure.what()));
+        return;
+    }
+    counting_ = std::thread([this, generation, since, database = database_] {
+        std::optional<HistoryFigures> figures;
+        std::string failure;
+        try {
+            figures = ReadHistoryFigures(database, since);
+        } catch (const std::exception& caught) {
+            failure = caught.what();
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, figures = std::move(figures), failure] {
+                if (generation != generation_) {
+                    return;
+                }
+                if (!figures) {
+                    LogWarning("history window: cannot read ", database_.string(), ": ", failure);
+                    ShowProblem(QStringLiteral("The history cannot be read: %1")
+                                    .arg(QString::fromStdString(failure)));
+                } else {
+                    ShowFigures(*figures);
+                }
+                counted_ = generation;
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool HistoryWindow::WaitForFigures(std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (counted_ != generation_ && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return counted_ == generation_;
+}
+
+void HistoryWindow::ShowFigures(const HistoryFigures& figures) {
+    {
+        const HistorySummary& summary = figures.summary;
         QString text =
             QStringLiteral("%1 sessions, %2 games, %3 tokens; %4 rounds, %5 of them "
                            "played by you")
@@ -321,40 +396,75 @@ void HistoryWindow::Refresh() {
                         .arg(*accuracy * 100.0, 0, 'f', 1);
         }
         summary_->setText(text + QLatin1Char('.'));
-        FillTokens(queries, since);
-        FillResults(queries, since);
-        FillAccuracy(queries, since);
-        FillMistakes(queries, since);
-        FillHabits(queries, since);
-        problem_->clear();
-        pages_->setCurrentIndex(0);
-        exportButton_->setEnabled(true);
-    } catch (const std::exception& failure) {
-        LogWarning("history window: cannot read ", database_.string(), ": ", failure.what());
-        ShowProblem(QStringLiteral("The history cannot be read: %1").arg(failure.what()));
     }
+    FillResults(figures.results);
+    FillAccuracy(figures.accuracy);
+    FillMistakes(figures.cells);
+    FillHabits(figures.habits);
 }
 
-void HistoryWindow::FillTokens(const HistoryQueries& queries, HistoryTime since) {
+namespace {
+
+// A count short enough for a cell of the grid: 25k for 25000, 1.2M for 1234567 (the tool tip
+// holds the whole number).
+QString CountText(std::int64_t count) {
+    if (count < 10000) {
+        return QString::number(count);
+    }
+    if (count < 1000000) {
+        return QStringLiteral("%1k").arg(count / 1000);
+    }
+    return QStringLiteral("%1M").arg(static_cast<double>(count) / 1e6, 0, 'f', 1);
+}
+
+// The most markers the tokens chart draws.
+constexpr std::size_t kMostMarkers = 120;
+
+} // namespace
+
+void HistoryWindow::FillTokens(const std::vector<TokenPoint>& points) {
     ClearChart(*tokensChart_);
-    const std::vector<TokenPoint> points = queries.TokensOverGames(since);
     tokensChart_->setTitle(points.empty() ? QStringLiteral("Tokens over games: none finished")
                                           : QStringLiteral("Tokens over games"));
+    // A marker is an item of its own to draw: beyond a few hundred games each marker stands
+    // for the mean of a run of games, which reads the same at that width and draws at once.
+    const std::size_t perMarker = (points.size() + kMostMarkers - 1) / kMostMarkers;
     auto* perGame = new QScatterSeries;
-    perGame->setName(QStringLiteral("Tokens of each game"));
+    perGame->setName(perMarker <= 1
+                         ? QStringLiteral("Tokens of each game")
+                         : QStringLiteral("Mean tokens of each %1 games").arg(perMarker));
     perGame->setMarkerSize(QFontMetrics(tokensChart_->font()).height() * 0.6);
+    if (perMarker > 1) {
+        // Close together, a white rim would hide the marker before.
+        perGame->setBorderColor(Qt::transparent);
+    }
     auto* total = new QLineSeries;
     total->setName(QStringLiteral("Running total"));
     double low = 0.0;
     double high = 0.0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const double game = static_cast<double>(i + 1);
-        perGame->append(game, static_cast<double>(points[i].tokens));
-        total->append(game, static_cast<double>(points[i].runningTotal));
-        low = std::min({low, static_cast<double>(points[i].tokens),
-                        static_cast<double>(points[i].runningTotal)});
-        high = std::max({high, static_cast<double>(points[i].tokens),
-                         static_cast<double>(points[i].runningTotal)});
+    QList<QPointF> markers;
+    QList<QPointF> totals;
+    for (std::size_t first = 0; first < points.size();
+         first += std::max<std::size_t>(perMarker, 1)) {
+        const std::size_t end =
+            std::min(points.size(), first + std::max<std::size_t>(perMarker, 1));
+        double sum = 0.0;
+        for (std::size_t i = first; i < end; ++i) {
+            const double running = static_cast<double>(points[i].runningTotal);
+            totals.append({static_cast<double>(i + 1), running});
+            low = std::min(low, running);
+            high = std::max(high, running);
+            sum += static_cast<double>(points[i].tokens);
+        }
+        const double mean = sum / static_cast<double>(end - first);
+        markers.append({static_cast<double>(first + end + 1) / 2.0, mean});
+        low = std::min(low, mean);
+        high = std::max(high, mean);
+    }
+    total->append(totals);
+    // One by one: markers appended as a list are drawn without the series' colour (Qt 6.4).
+    for (const QPointF& marker : markers) {
+        perGame->append(marker);
     }
     tokensChart_->addSeries(total);
     tokensChart_->addSeries(perGame);
@@ -380,10 +490,9 @@ void HistoryWindow::FillTokens(const HistoryQueries& queries, HistoryTime since)
     }
 }
 
-void HistoryWindow::FillResults(const HistoryQueries& queries, HistoryTime since) {
+void HistoryWindow::FillResults(const std::vector<ActorResults>& results) {
     ClearChart(*resultsChart_);
     resultsChart_->setTitle(QStringLiteral("Results per 100 rounds, with their 95 % bands"));
-    const std::vector<ActorResults> results = queries.ResultsByActor(since);
     const Actor order[] = {Actor::Auto, Actor::User};
     auto* means = new QBarSet(QStringLiteral("Bets won per 100 rounds"));
     auto* bars = new QBarSeries;
@@ -457,10 +566,10 @@ void HistoryWindow::FillResults(const HistoryQueries& queries, HistoryTime since
     }
 }
 
-void HistoryWindow::FillAccuracy(const HistoryQueries& queries, HistoryTime since) {
+void HistoryWindow::FillAccuracy(const std::vector<SessionAccuracy>& sessions) {
     ClearChart(*accuracyChart_);
     std::vector<std::pair<qint64, double>> points;
-    for (const SessionAccuracy& session : queries.AccuracyBySession(since)) {
+    for (const SessionAccuracy& session : sessions) {
         points.push_back({ToMilliseconds(session.start), session.Percent()});
     }
     std::sort(points.begin(), points.end());
@@ -496,8 +605,7 @@ void HistoryWindow::FillAccuracy(const HistoryQueries& queries, HistoryTime sinc
     accuracy->attachAxis(percent);
 }
 
-void HistoryWindow::FillMistakes(const HistoryQueries& queries, HistoryTime since) {
-    const std::vector<CellMistakes> cells = queries.MistakesByCell(since);
+void HistoryWindow::FillMistakes(const std::vector<CellMistakes>& cells) {
     std::map<std::pair<int, int>, QString> rows;
     for (const auto& [key, name] : StandardRows()) {
         rows[key] = name;
@@ -535,7 +643,7 @@ void HistoryWindow::FillMistakes(const HistoryQueries& queries, HistoryTime sinc
                              .arg(cell.costBets, 0, 'f', 2);
             continue;
         }
-        auto* item = new QTableWidgetItem(QString::number(cell.count));
+        auto* item = new QTableWidgetItem(CountText(cell.count));
         item->setTextAlignment(Qt::AlignCenter);
         const double share = costliest > 0.0 ? cell.costBets / costliest : 0.0;
         item->setBackground(CostColour(share));
@@ -559,9 +667,9 @@ void HistoryWindow::FillMistakes(const HistoryQueries& queries, HistoryTime sinc
     offGrid_->setVisible(!elsewhere.isEmpty());
 }
 
-void HistoryWindow::FillHabits(const HistoryQueries& queries, HistoryTime since) {
+void HistoryWindow::FillHabits(const std::vector<Habit>& habits) {
     habitLines_.clear();
-    for (const Habit& habit : queries.CostliestHabits(since, 5)) {
+    for (const Habit& habit : habits) {
         habitLines_ << HabitSentence(habit);
     }
     habits_->setText(habitLines_.isEmpty() ? QStringLiteral("No mistakes of yours in this time.")

@@ -7,9 +7,13 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <thread>
+#include <vector>
 
 class QCheckBox;
 class QChart;
@@ -43,18 +47,34 @@ std::optional<GridPlace> GridPlaceOf(const QString& cell);
 // on its own read-only connection, so the window can stay open while the store writes.
 //
 // A database that is missing or cannot be read shows one line saying so instead of the charts.
+// What the charts of the rounds show, read in one go.
+struct HistoryFigures {
+    HistorySummary summary;
+    std::vector<ActorResults> results;
+    std::vector<SessionAccuracy> accuracy;
+    std::vector<CellMistakes> cells;
+    std::vector<Habit> habits;
+};
+// Throws std::runtime_error when the database cannot be read.
+HistoryFigures ReadHistoryFigures(const std::filesystem::path& database, HistoryTime since);
+
 class HistoryWindow final : public QDialog {
     Q_OBJECT
 
 public:
     explicit HistoryWindow(std::filesystem::path database, QWidget* parent = nullptr);
+    ~HistoryWindow() override;
 
     // Counts from local midnight at the start of `day`; none counts over all time. Both
     // read the database again.
     void SetSince(std::optional<QDate> day);
     HistoryTime Since() const;
-    // Reads the database again and redraws everything.
+    // Reads the database again and redraws everything: the tokens at once, the charts of the
+    // rounds when their count, on a thread of its own, is done.
     void Refresh();
+    // Waits (working the event loop) until the charts of the rounds show the last Refresh;
+    // false when the time ran out. For tests and screenshots.
+    bool WaitForFigures(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
     // Writes the rounds since the chosen day to `file` as CSV; the number of rounds written,
     // or none when the database or the file failed (logged, and told in the window).
@@ -71,11 +91,12 @@ public:
 
 private:
     void ShowProblem(const QString& line);
-    void FillTokens(const HistoryQueries& queries, HistoryTime since);
-    void FillResults(const HistoryQueries& queries, HistoryTime since);
-    void FillAccuracy(const HistoryQueries& queries, HistoryTime since);
-    void FillMistakes(const HistoryQueries& queries, HistoryTime since);
-    void FillHabits(const HistoryQueries& queries, HistoryTime since);
+    void ShowFigures(const HistoryFigures& figures);
+    void FillTokens(const std::vector<TokenPoint>& points);
+    void FillResults(const std::vector<ActorResults>& results);
+    void FillAccuracy(const std::vector<SessionAccuracy>& sessions);
+    void FillMistakes(const std::vector<CellMistakes>& cells);
+    void FillHabits(const std::vector<Habit>& habits);
     void AskAndExport();
 
     std::filesystem::path database_;
@@ -93,6 +114,10 @@ private:
     QLabel* habits_ = nullptr;
     QStringList habitLines_;
     QLabel* exportResult_ = nullptr;
+    // The count of the rounds under way, the Refresh it belongs to, and the last one shown.
+    std::thread counting_;
+    std::uint64_t generation_ = 0;
+    std::uint64_t counted_ = 0;
 };
 
 } // namespace tabrovo

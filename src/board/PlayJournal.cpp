@@ -8,6 +8,12 @@ namespace {
 // Readings waiting beyond this are dropped: the journal fell far behind (a machine under
 // heavy load), and the reading thread must never wait for it.
 constexpr std::size_t kMaxWaiting = 2000;
+// Readings are not handed over one by one: waking the journal's thread at every reading costs
+// the reading thread more than the journal's whole work (a wake-up on another core), so the
+// journal looks every so often, or at once when this many wait. Nothing waits long for it: the
+// coach's words come a tenth of a second late at most.
+constexpr std::size_t kWakeBatch = 32;
+constexpr std::chrono::milliseconds kPatience{100};
 
 } // namespace
 
@@ -51,6 +57,9 @@ void PlayJournal::Reading(const TableReport& report) {
             return;
         }
         queue_.emplace_back(report);
+        if (queue_.size() < kWakeBatch) {
+            return;
+        }
     }
     wake_.notify_one();
 }
@@ -59,6 +68,7 @@ void PlayJournal::GameOver(std::int64_t score, HistoryTime time) {
     {
         const std::lock_guard guard(mutex_);
         queue_.emplace_back(Ended{score, time});
+        urgent_ = true;
     }
     wake_.notify_one();
 }
@@ -67,6 +77,7 @@ void PlayJournal::Flush() {
     std::unique_lock lock(mutex_);
     const std::uint64_t mine = ++flushesAsked_;
     queue_.emplace_back(FlushMark{mine});
+    urgent_ = true;
     wake_.notify_one();
     done_.wait(lock, [&] { return flushesDone_ >= mine; });
     lock.unlock();
@@ -78,22 +89,26 @@ void PlayJournal::Flush() {
 void PlayJournal::Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty()) {
+        wake_.wait_for(lock, kPatience,
+                       [&] { return stopping_ || urgent_ || queue_.size() >= kWakeBatch; });
+        while (!queue_.empty()) {
+            Work work = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            if (const auto* report = std::get_if<TableReport>(&work)) {
+                Do(*report);
+            } else if (const auto* ended = std::get_if<Ended>(&work)) {
+                Do(*ended);
+            }
+            lock.lock();
+            if (const auto* mark = std::get_if<FlushMark>(&work)) {
+                flushesDone_ = mark->number;
+                done_.notify_all();
+            }
+        }
+        urgent_ = false;
+        if (stopping_) {
             return;
-        }
-        Work work = std::move(queue_.front());
-        queue_.pop_front();
-        lock.unlock();
-        if (const auto* report = std::get_if<TableReport>(&work)) {
-            Do(*report);
-        } else if (const auto* ended = std::get_if<Ended>(&work)) {
-            Do(*ended);
-        }
-        lock.lock();
-        if (const auto* mark = std::get_if<FlushMark>(&work)) {
-            flushesDone_ = mark->number;
-            done_.notify_all();
         }
     }
 }

@@ -74,6 +74,8 @@ private:
     std::uint64_t flushesAsked_ = 0;
     std::uint64_t flushesDone_ = 0;
     bool stopping_ = false;
+    // A flush or a game's end waits: the queue is worked through at once.
+    bool urgent_ = false;
     bool droppedTold_ = false;
     std::thread thread_;
 };

@@ -160,6 +160,7 @@ KeptReading RoundKeeper::Observe(const TableReport& report) {
     }
     if (stage == TableStage::Empty) {
         ended_.reset();
+        advisedWith_.erase(advisedWith_.begin(), advisedWith_.lower_bound(number));
         return kept;
     }
     if (!round_ && newDeal) {
@@ -167,6 +168,9 @@ KeptReading RoundKeeper::Observe(const TableReport& report) {
         Start(report, number);
     }
     if (!round_) {
+        // Between rounds only this reading may still be asked for; a table watched for
+        // hours keeps nothing more.
+        advisedWith_.erase(advisedWith_.begin(), advisedWith_.lower_bound(number));
         return kept;
     }
     Follow(table);

@@ -139,6 +139,7 @@ std::map<QString, std::pair<QString, double>> FilledCells(const QTableWidget& gr
 
 TEST_F(HistoryWindowTest, ChartsShowWhatTheHistoryHoldsOverAllTime) {
     HistoryWindow window(Database());
+    ASSERT_TRUE(window.WaitForFigures());
     ASSERT_EQ(window.Problem(), QString());
     const HistoryQueries queries(Database());
 
@@ -218,7 +219,9 @@ TEST_F(HistoryWindowTest, ChartsShowWhatTheHistoryHoldsOverAllTime) {
 
 TEST_F(HistoryWindowTest, ASinceDateLeavesTheOlderSessionOut) {
     HistoryWindow window(Database());
+    ASSERT_TRUE(window.WaitForFigures());
     window.SetSince(QDate(2026, 1, 10));
+    ASSERT_TRUE(window.WaitForFigures());
     ASSERT_EQ(window.Problem(), QString());
 
     const auto* perGame = SeriesNamed<QScatterSeries>(*window.TokensChart(), "Tokens of each game");
@@ -242,17 +245,20 @@ TEST_F(HistoryWindowTest, ASinceDateLeavesTheOlderSessionOut) {
 
     // And "all time" brings it back.
     window.SetSince(std::nullopt);
+    ASSERT_TRUE(window.WaitForFigures());
     EXPECT_EQ(Ys(*SeriesNamed<QScatterSeries>(*window.TokensChart(), "Tokens of each game")),
               (std::vector<double>{300, -100, 50}));
 }
 
 TEST_F(HistoryWindowTest, ExportWritesTheRoundsOfTheChosenTimeAsTheQueryDoes) {
     HistoryWindow window(Database());
+    ASSERT_TRUE(window.WaitForFigures());
     const HistoryQueries queries(Database());
     for (const std::optional<QDate> since :
          {std::optional<QDate>(), std::optional(QDate(2026, 1, 10))}) {
         SCOPED_TRACE(since ? since->toString().toStdString() : "all time");
         window.SetSince(since);
+        ASSERT_TRUE(window.WaitForFigures());
         const std::filesystem::path file = folder_.Path() / "rounds.csv";
         const auto written = window.ExportRoundsCsv(file);
         ASSERT_TRUE(written);
@@ -285,12 +291,14 @@ TEST_F(HistoryWindowTest, AMissingOrDamagedDatabaseShowsOneLineInsteadOfTheChart
         EXPECT_FALSE(window.Problem().contains('\n'));
         // Changing the time reads again and still says so.
         window.SetSince(QDate(2026, 1, 10));
+        ASSERT_TRUE(window.WaitForFigures());
         EXPECT_TRUE(window.Problem().startsWith(c.says));
     }
 }
 
 TEST_F(HistoryWindowTest, ShownItsTextsFitTheirPlaces) {
     HistoryWindow window(Database());
+    ASSERT_TRUE(window.WaitForFigures());
     window.show();
     QApplication::processEvents();
     const QTableWidget& grid = *window.MistakesGrid();
@@ -365,6 +373,7 @@ TEST_F(HistoryWindowOfPlayedGames, EveryChartReadsBackWhatTheDatabaseHolds) {
     const HistoryQueries queries(Database());
     ASSERT_EQ(queries.Rounds().size(), 300u);
     HistoryWindow window(Database());
+    ASSERT_TRUE(window.WaitForFigures());
     ASSERT_EQ(window.Problem(), QString());
 
     std::vector<double> tokens;
@@ -428,6 +437,7 @@ TEST_F(HistoryWindowOfPlayedGames, EveryChartReadsBackWhatTheDatabaseHolds) {
 // TABROVO_HISTORY_SCREENSHOT=file.png (and QT_SCALE_FACTOR=2 for a desktop at 200 %).
 TEST_F(HistoryWindowOfPlayedGames, ShownAtTheDesktopsScaleItsGridShowsEveryRow) {
     HistoryWindow window(Database());
+    ASSERT_TRUE(window.WaitForFigures());
     window.show();
     QApplication::processEvents();
     const QTableWidget& grid = *window.MistakesGrid();
@@ -436,6 +446,34 @@ TEST_F(HistoryWindowOfPlayedGames, ShownAtTheDesktopsScaleItsGridShowsEveryRow) 
     if (const QString shot = qEnvironmentVariable("TABROVO_HISTORY_SCREENSHOT"); !shot.isEmpty()) {
         EXPECT_TRUE(window.grab().save(shot)) << shot.toStdString();
     }
+}
+
+// Hundreds of games: each marker stands for the mean of a run of them, and the running total
+// still passes through every game.
+TEST(HistoryWindowTokens, ManyGamesAreMarkedByTheMeanOfEachRun) {
+    const test::TestFolder folder("tabrovo-history-many-games");
+    {
+        HistoryStore store(folder.Path());
+        const SessionId session = store.BeginSession(test::Session(At(2026, 2, 1)));
+        for (int i = 0; i < 300; ++i) {
+            const GameId game = store.BeginGame(session, test::Game(At(2026, 2, 1, 1, i)));
+            store.EndGame(game, At(2026, 2, 1, 1, i), 100, i % 2 == 0 ? 10 : -4);
+        }
+    }
+    HistoryWindow window(folder.Path() / kHistoryFileName);
+    ASSERT_TRUE(window.WaitForFigures());
+    const auto* markers =
+        SeriesNamed<QScatterSeries>(*window.TokensChart(), "Mean tokens of each 3 games");
+    ASSERT_NE(markers, nullptr);
+    ASSERT_EQ(markers->count(), 100);
+    // Games 1 to 3: 10, -4, 10; games 4 to 6: -4, 10, -4.
+    EXPECT_DOUBLE_EQ(markers->at(0).x(), 2.0);
+    EXPECT_DOUBLE_EQ(markers->at(0).y(), 16.0 / 3.0);
+    EXPECT_DOUBLE_EQ(markers->at(1).y(), 2.0 / 3.0);
+    const auto* total = SeriesNamed<QLineSeries>(*window.TokensChart(), "Running total");
+    ASSERT_NE(total, nullptr);
+    ASSERT_EQ(total->count(), 300);
+    EXPECT_DOUBLE_EQ(total->at(299).y(), 150 * 10 - 150 * 4);
 }
 
 TEST(HistoryWindowMenu, HistoryFollowsTheProgramOptions) {
