@@ -1,3 +1,4 @@
+#include "HistoryRounds.h"
 #include "history/HistoryStore.h"
 
 #include <chrono>
@@ -10,35 +11,10 @@
 namespace {
 
 using namespace tabrovo;
+using bench::TypicalRound;
 namespace fs = std::filesystem;
 
 constexpr int kRounds = 100000;
-
-// A round as a long evening gives them: mostly auto-play, every fifth by the user, every
-// twentieth with a mistake, a split now and then.
-RoundRecord TypicalRound(int i, HistoryTime time) {
-    RoundRecord round;
-    round.time = time;
-    round.hands = {{{10, Suit::kHearts}, {6, Suit::kSpades}, {Rank::kKing, Suit::kClubs}}};
-    if (i % 40 == 0) {
-        round.hands = {{{8, Suit::kHearts}, {3, Suit::kClubs}}, {{8, Suit::kSpades}, {9, 2}}};
-    }
-    round.dealer = {{Rank::kTen, Suit::kClubs}, {7, Suit::kDiamonds}};
-    round.runningCount = i % 11 - 5;
-    round.advice = RoundAction::Hit;
-    round.cell = "hard 16 v 10";
-    round.actor = i % 5 == 0 ? Actor::User : Actor::Auto;
-    round.actions = {RoundAction::Hit};
-    round.outcome = i % 3 == 0 ? Outcome::Win : Outcome::Bust;
-    round.resultBets = i % 3 == 0 ? 1.0 : -1.0;
-    round.bet = 10;
-    if (i % 20 == 0) {
-        round.actor = Actor::User;
-        round.actions = {RoundAction::Stand};
-        round.mistakes = {{"hard 16 v 10", RoundAction::Hit, RoundAction::Stand, 0.03}};
-    }
-    return round;
-}
 
 // 100,000 rounds through the queue into a new database: the time until the last is
 // committed (each in its own transaction, as in play), what a caller pays per round to

@@ -5,6 +5,7 @@
 // usage: tabrovo-history-window-bench [--rounds N] [--keep FOLDER] [benchmark options]
 //   --keep: the history is kept in FOLDER, and taken from there when it is already written.
 
+#include "HistoryRounds.h"
 #include "app/HistoryWindow.h"
 #include "history/HistoryStore.h"
 
@@ -27,12 +28,7 @@ namespace fs = std::filesystem;
 int gRounds = 1000000;
 fs::path gFolder;
 
-// The cells the user plays against the advice now and then.
-constexpr const char* kCells[] = {"hard 16 v 10", "hard 12 v 3", "soft A,7 v 9", "pair 8,8 v 10",
-                                  "hard 11 v A",  "hard 13 v 2", "soft A,6 v 2", "pair 9,9 v 7"};
-
-// Evenings of play: 50 rounds a game, 40 games a session, every fifth round by the user and
-// every twentieth a mistake of the user's.
+// Evenings of play: 50 rounds a game, 40 games a session.
 void WriteHistory(const fs::path& folder, int rounds) {
     HistoryStoreOptions options;
     options.maxQueued = 100000;
@@ -48,24 +44,7 @@ void WriteHistory(const fs::path& folder, int rounds) {
         if (i % 50 == 0) {
             game = store.BeginGame(session, {0, 0, time, {}, 0, 0});
         }
-        RoundRecord round;
-        round.time = time;
-        round.hands = {{{10, Suit::kHearts}, {6, Suit::kSpades}, {Rank::kKing, Suit::kClubs}}};
-        round.dealer = {{Rank::kTen, Suit::kClubs}, {7, Suit::kDiamonds}};
-        round.runningCount = i % 11 - 5;
-        round.advice = RoundAction::Hit;
-        round.cell = kCells[i % 8];
-        round.actor = i % 5 == 0 ? Actor::User : Actor::Auto;
-        round.actions = {RoundAction::Hit};
-        round.outcome = i % 3 == 0 ? Outcome::Win : Outcome::Bust;
-        round.resultBets = i % 3 == 0 ? 1.0 : -1.0;
-        round.bet = 10;
-        if (i % 20 == 0) {
-            round.actions = {RoundAction::Stand};
-            round.mistakes = {
-                {round.cell, RoundAction::Hit, RoundAction::Stand, 0.03 + i % 7 * 0.01}};
-        }
-        store.RecordRound(game, std::move(round));
+        store.RecordRound(game, bench::TypicalRound(i, time));
         if (i % 50 == 49) {
             store.EndGame(game, time, 100, i % 3 == 0 ? 40 : -30);
         }

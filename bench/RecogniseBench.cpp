@@ -16,16 +16,12 @@
 namespace tabrovo::bench {
 namespace {
 
-// One reading of the playing table after its capture: the special-screen tests that find
-// nothing, then both hands, the buttons, the chip and the count.
-void BM_Recognise(benchmark::State& state) {
-    FakeDesktop desktop;
-    const EmbeddedBitmapResources resources(ProgramBitmaps());
+// The practice table with five cards in each hand, in a browser window of the desktop.
+bool ShowMixedHands(FakeDesktop& desktop) {
     const auto page =
         LoadPngFile(std::string(TABROVO_FIXTURE_DIR) + "/practice-table/hands-mixed.png");
     if (!page) {
-        state.SkipWithError("no fixture");
-        return;
+        return false;
     }
     FakeDesktop::Window window;
     window.className = "Chromium";
@@ -33,6 +29,18 @@ void BM_Recognise(benchmark::State& state) {
     window.content = *page;
     window.rect = {0, 0, page->Width(), page->Height()};
     desktop.AddWindow(window);
+    return true;
+}
+
+// One reading of the playing table after its capture: the special-screen tests that find
+// nothing, then both hands, the buttons, the chip and the count.
+void BM_Recognise(benchmark::State& state) {
+    FakeDesktop desktop;
+    const EmbeddedBitmapResources resources(ProgramBitmaps());
+    if (!ShowMixedHands(desktop)) {
+        state.SkipWithError("no fixture");
+        return;
+    }
     CKessalyBoard board(BoardPlatform{desktop, desktop, desktop, desktop, resources});
     if (!board.RunCycle(ReadFirst::Yes) || board.player.GetCount() != 5) {
         state.SkipWithError("the table was not read");
@@ -54,18 +62,10 @@ BENCHMARK(BM_Recognise)->Unit(benchmark::kMicrosecond);
 void BM_Reading(benchmark::State& state) {
     FakeDesktop desktop;
     const EmbeddedBitmapResources resources(ProgramBitmaps());
-    const auto page =
-        LoadPngFile(std::string(TABROVO_FIXTURE_DIR) + "/practice-table/hands-mixed.png");
-    if (!page) {
+    if (!ShowMixedHands(desktop)) {
         state.SkipWithError("no fixture");
         return;
     }
-    FakeDesktop::Window window;
-    window.className = "Chromium";
-    window.title = "Lumora - Kessaly";
-    window.content = *page;
-    window.rect = {0, 0, page->Width(), page->Height()};
-    desktop.AddWindow(window);
     char pattern[] = "/tmp/tabrovo-reading-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
         state.SkipWithError("cannot make a temporary folder");

@@ -1,7 +1,7 @@
 #include "app/HistoryWindow.h"
 
 #include "../history/HistoryFixtures.h"
-#include "TableTruth.h"
+#include "CoachLogs.h"
 #include "TestFolder.h"
 #include "app/MainMenus.h"
 #include "board/PlayJournal.h"
@@ -337,10 +337,7 @@ protected:
             record.start = clock;
             record.desktop = "X11";
             PlayJournal journal(&store, record);
-            std::ifstream file(std::string(TABROVO_COACH_FIXTURE_DIR) + "/" + session.log);
-            std::string line;
-            while (std::getline(file, line)) {
-                const auto event = nlohmann::json::parse(line);
+            for (const auto& event : test::ReadCoachLog(session.log)) {
                 clock += std::chrono::seconds(2);
                 if (event["ev"] == "game") {
                     journal.GameOver(event["score"].get<int>(), clock);
@@ -349,13 +346,7 @@ protected:
                     continue;
                 }
                 TableReport report;
-                report.table.player = test::SuitedHand(event["player"]);
-                report.table.dealer = test::SuitedHand(event["dealer"]);
-                report.table.buttons = {test::Offers(event, "deal"), test::Offers(event, "hit"),
-                                        test::Offers(event, "stand"), test::Offers(event, "double"),
-                                        test::Offers(event, "split")};
-                report.table.insuranceShown = event["insurance"].get<bool>();
-                report.table.chip = event["chip"].get<int>();
+                report.table = test::ObservationOf(event);
                 report.actor = session.actor;
                 report.time = clock;
                 journal.Reading(report);

@@ -1,13 +1,12 @@
 // The rounds kept for the history, judged by the practice table's own account of them: the
 // fixtures' logs replayed reading by reading, as the board hands its readings over.
 
-#include "TableTruth.h"
+#include "CoachLogs.h"
 #include "TestFolder.h"
 #include "board/PlayJournal.h"
 #include "board/RoundKeeper.h"
 #include "history/HistoryQueries.h"
 
-#include <fstream>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -15,28 +14,9 @@
 namespace tabrovo::test {
 namespace {
 
-const char* const kLogs[] = {"seed1.jsonl", "seed2.jsonl", "seed3.jsonl"};
-
-std::vector<nlohmann::json> ReadLog(const std::string& name) {
-    std::ifstream file(std::string(TABROVO_COACH_FIXTURE_DIR) + "/" + name);
-    std::vector<nlohmann::json> events;
-    std::string line;
-    while (std::getline(file, line)) {
-        if (!line.empty()) {
-            events.push_back(nlohmann::json::parse(line));
-        }
-    }
-    return events;
-}
-
 TableReport Report(const nlohmann::json& table) {
     TableReport report;
-    report.table.player = SuitedHand(table["player"]);
-    report.table.dealer = SuitedHand(table["dealer"]);
-    report.table.buttons = {Offers(table, "deal"), Offers(table, "hit"), Offers(table, "stand"),
-                            Offers(table, "double"), Offers(table, "split")};
-    report.table.insuranceShown = table["insurance"].get<bool>();
-    report.table.chip = table["chip"].get<int>();
+    report.table = ObservationOf(table);
     report.time = std::chrono::system_clock::now();
     return report;
 }
@@ -141,9 +121,9 @@ void ExpectRoundsMatch(const std::vector<RoundRecord>& kept,
 // itself gave, and with exactly the planned mistakes.
 TEST(RoundKeeper, KeepsEveryRoundOfTheLogAsTheGameSettledIt) {
     Grader grader;
-    for (const char* name : kLogs) {
+    for (const char* name : kCoachLogs) {
         SCOPED_TRACE(name);
-        const std::vector<nlohmann::json> events = ReadLog(name);
+        const std::vector<nlohmann::json> events = ReadCoachLog(name);
         RoundKeeper keeper(grader);
         std::vector<RoundRecord> kept;
         for (const auto& event : events) {
@@ -251,7 +231,7 @@ TEST(RoundKeeper, SettlesEachHandAgainstTheDealer) {
 // game the log played, and the coach speaks once for each of the user's graded decisions.
 TEST(PlayJournal, KeepsTheRoundsInTheHistoryAndGradesTheUsersPlay) {
     const TestFolder folder("tabrovo-journal");
-    const std::vector<nlohmann::json> events = ReadLog(kLogs[0]);
+    const std::vector<nlohmann::json> events = ReadCoachLog(kCoachLogs[0]);
     std::vector<CoachNote> notes;
     std::mutex notesMutex;
     {

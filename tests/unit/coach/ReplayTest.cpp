@@ -1,3 +1,4 @@
+#include "CoachLogs.h"
 #include "CoachTables.h"
 #include "TableTruth.h"
 #include "coach/Grader.h"
@@ -13,31 +14,6 @@ namespace {
 
 // The practice table's own game played by a seeded policy with planned mistakes
 // (tests/coach-fixtures/make-logs.mjs): what the table showed after each change, and each press.
-const char* const kLogs[] = {"seed1.jsonl", "seed2.jsonl", "seed3.jsonl"};
-
-std::vector<nlohmann::json> ReadLog(const std::string& name) {
-    std::ifstream file(std::string(TABROVO_COACH_FIXTURE_DIR) + "/" + name);
-    std::vector<nlohmann::json> events;
-    std::string line;
-    while (std::getline(file, line)) {
-        if (!line.empty()) {
-            events.push_back(nlohmann::json::parse(line));
-        }
-    }
-    return events;
-}
-
-TableObservation Observation(const nlohmann::json& table) {
-    TableObservation observation;
-    observation.player = Hand(table["player"]);
-    observation.dealer = Hand(table["dealer"]);
-    observation.buttons = {Offers(table, "deal"), Offers(table, "hit"), Offers(table, "stand"),
-                           Offers(table, "double"), Offers(table, "split")};
-    observation.insuranceShown = table["insurance"].get<bool>();
-    observation.chip = table["chip"].get<int>();
-    return observation;
-}
-
 // One decision the log records, with the table it was made at.
 struct TrueDecision {
     UserAction action = UserAction::Unknown;
@@ -121,7 +97,7 @@ Replayed Replay(const std::vector<nlohmann::json>& events, double dropRate, unsi
         if (event["ev"] != "table" || drop(random)) {
             continue;
         }
-        for (InferredAction& action : inference.Observe(Observation(event))) {
+        for (InferredAction& action : inference.Observe(ObservationOf(event))) {
             replayed.actions.push_back(std::move(action));
             replayed.rounds.push_back(round);
         }
@@ -134,9 +110,9 @@ Replayed Replay(const std::vector<nlohmann::json>& events, double dropRate, unsi
 // mistake it can tell and nothing else.
 TEST(CoachReplay, InfersEveryPressAndFlagsThePlannedMistakes) {
     Grader grader;
-    for (const char* name : kLogs) {
+    for (const char* name : kCoachLogs) {
         SCOPED_TRACE(name);
-        const std::vector<nlohmann::json> events = ReadLog(name);
+        const std::vector<nlohmann::json> events = ReadCoachLog(name);
         ASSERT_FALSE(events.empty());
         const std::vector<TrueDecision> truth = Decisions(events);
         const Replayed replayed = Replay(events, 0.0, 0);
@@ -188,8 +164,8 @@ TEST(CoachReplay, InfersEveryPressAndFlagsThePlannedMistakes) {
 // decision of that round, on that hand against that card. The rest it may get wrong only when
 // it says so.
 TEST(CoachReplay, DroppedReadingsMakeItUncertainNotWrong) {
-    for (const char* name : kLogs) {
-        const std::vector<nlohmann::json> events = ReadLog(name);
+    for (const char* name : kCoachLogs) {
+        const std::vector<nlohmann::json> events = ReadCoachLog(name);
         const std::vector<TrueDecision> truth = Decisions(events);
         for (unsigned seed = 1; seed <= 4; ++seed) {
             SCOPED_TRACE(std::string(name) + " dropping with seed " + std::to_string(seed));
