@@ -102,13 +102,9 @@ void COptionsDlg::BuildControls(const BitmapResources& resources, bool canStayOn
     }
     alwaysHint_ = Check(game, "alwaysHint", "Always hint");
     minimizeToTray_ = Check(game, "minimizeToTray", "Minimize to tray");
-    coachWords_ = Check(game, "coachWords", "Coach my own play");
-    coachWords_->setToolTip("While you play by hand, the status line says how each play compares "
-                            "with the advice.");
     gameLayout->addWidget(alwaysOnTop_);
     gameLayout->addWidget(alwaysHint_);
     gameLayout->addWidget(minimizeToTray_);
-    gameLayout->addWidget(coachWords_);
 
     auto* autoPlay = new QGroupBox("Auto Play", this);
     auto* autoPlayLayout = new QGridLayout(autoPlay);
@@ -156,6 +152,9 @@ void COptionsDlg::BuildControls(const BitmapResources& resources, bool canStayOn
 
     splitAAOnly_ = Check(this, "splitAAOnly", "Split AA only");
     buyInsurance_ = Check(this, "buyInsurance", "Always buy insurance");
+    coachWords_ = Check(this, "coachWords", "Coach my own play");
+    coachWords_->setToolTip("While you play by hand, the status line says how each play compares "
+                            "with the advice.");
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     QPushButton* defaults = buttons->addButton("Default", QDialogButtonBox::ResetRole);
@@ -172,6 +171,8 @@ void COptionsDlg::BuildControls(const BitmapResources& resources, bool canStayOn
     right->addWidget(speedGroup_);
     right->addWidget(splitAAOnly_);
     right->addWidget(buyInsurance_);
+    // In the room the right column has to spare: the dialog keeps its size and places.
+    right->addWidget(coachWords_);
     right->addStretch(1);
     auto* columns = new QHBoxLayout;
     columns->addLayout(left);

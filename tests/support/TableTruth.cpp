@@ -148,8 +148,11 @@ std::vector<PageRound> PageRounds(const std::vector<nlohmann::json>& events) {
             last = event;
             continue;
         }
-        if (kind == "press" && event.value("control", "") == "deal" && !last.is_null() &&
-            Offers(last, "deal")) {
+        // A press off every control logs no control (null).
+        const std::string control = event.contains("control") && event["control"].is_string()
+                                        ? event["control"].get<std::string>()
+                                        : "";
+        if (kind == "press" && control == "deal" && !last.is_null() && Offers(last, "deal")) {
             // A deal at full speed shows no empty table between the rounds.
             dealPressed = true;
             continue;
@@ -164,7 +167,6 @@ std::vector<PageRound> PageRounds(const std::vector<nlohmann::json>& events) {
         if (kind != "press" || !round->results.empty()) {
             continue;
         }
-        const std::string control = event.value("control", "");
         if (control == "insurance" && !last.is_null() && last.value("insurance", false)) {
             round->actions.push_back("insurance");
             continue;
