@@ -199,7 +199,7 @@ void RoundKeeper::Start(const TableReport& report, int number) {
 }
 
 void RoundKeeper::Follow(const TableObservation& table) {
-    Round& round = *round_;
+    OpenRound& round = *round_;
     round.last = table;
     if (table.dealer.GetCount() > 0) {
         round.dealer = CardsOf(table.dealer);
@@ -234,8 +234,8 @@ void RoundKeeper::Follow(const TableObservation& table) {
 void RoundKeeper::Attribute(const std::vector<InferredAction>& decisions, KeptReading& kept) {
     for (const InferredAction& decision : decisions) {
         const auto advised = advisedWith_.find(decision.tableReading);
-        const Reading with =
-            advised != advisedWith_.end() ? advised->second : Reading{0, StrategyOptions{}};
+        const AdvisedWith with =
+            advised != advisedWith_.end() ? advised->second : AdvisedWith{0, StrategyOptions{}};
         Grade grade = grader_.Evaluate(decision, with.runningCount, with.options);
         if (round_ && decision.tableReading >= round_->firstReading) {
             round_->grades.push_back(grade);
@@ -257,7 +257,7 @@ std::optional<RoundRecord> RoundKeeper::Finish() {
     if (!round_) {
         return std::nullopt;
     }
-    Round round = std::move(*round_);
+    OpenRound round = std::move(*round_);
     round_.reset();
     if (round.hands.empty()) {
         return std::nullopt;

@@ -32,6 +32,27 @@ struct KeptReading {
     std::vector<RoundRecord> rounds;
 };
 
+// The count and options a reading's advice was given with.
+struct AdvisedWith {
+    std::int32_t runningCount = 0;
+    StrategyOptions options;
+};
+// The round in play, as far as it was read.
+struct OpenRound {
+    int firstReading = 0;
+    HistoryTime time;
+    std::vector<std::vector<Card>> hands;
+    std::vector<Card> dealer;
+    std::int64_t bet = 0;
+    Actor actor = Actor::User;
+    bool split = false;
+    // The pair's second card, which begins the second hand of a split.
+    Card pairCard;
+    std::vector<Grade> grades;
+    // The round's last reading.
+    TableObservation last;
+};
+
 // Turns the readings of the table into rounds for the history: the cards of each hand as
 // last read, the dealer's, the bet, who played, every decision and its grade, the outcome
 // and its result in bets.
@@ -49,25 +70,6 @@ public:
     std::optional<RoundRecord> Close();
 
 private:
-    struct Reading {
-        std::int32_t runningCount = 0;
-        StrategyOptions options;
-    };
-    struct Round {
-        int firstReading = 0;
-        HistoryTime time;
-        std::vector<std::vector<Card>> hands;
-        std::vector<Card> dealer;
-        std::int64_t bet = 0;
-        Actor actor = Actor::User;
-        bool split = false;
-        // The pair's second card, which begins the second hand of a split.
-        Card pairCard;
-        std::vector<Grade> grades;
-        // The round's last reading.
-        TableObservation last;
-    };
-
     void Start(const TableReport& report, int number);
     void Follow(const TableObservation& table);
     std::optional<RoundRecord> Finish();
@@ -78,8 +80,8 @@ private:
     int readings_ = 0;
     // The count and options each reading of the open round (and the one before it) was
     // advised with, by reading number.
-    std::map<int, Reading> advisedWith_;
-    std::optional<Round> round_;
+    std::map<int, AdvisedWith> advisedWith_;
+    std::optional<OpenRound> round_;
     // The table of the round that ended, until another deal shows.
     std::optional<TableObservation> ended_;
 };
