@@ -8,7 +8,6 @@ namespace tabrovo {
 namespace {
 
 constexpr int kBlackjack = 21;
-constexpr int kSoftBonus = 10;
 
 std::vector<Card> CardsOf(const CardSet& cards) {
     return {cards.begin(), cards.end()};
@@ -35,13 +34,12 @@ bool Known(const std::vector<Card>& cards) {
 
 // The hand's best total: one ace counts 11 when that does not bust it.
 int Best(const std::vector<Card>& cards) {
-    int hard = 0;
-    bool ace = false;
+    CardSet hand;
     for (const Card& card : cards) {
-        hard += card.rank == Rank::kAce ? 1 : CardValue(card);
-        ace = ace || card.rank == Rank::kAce;
+        hand.Add(card);
     }
-    return ace && hard + kSoftBonus <= kBlackjack ? hard + kSoftBonus : hard;
+    const int soft = SoftTotal(hand);
+    return soft <= kBlackjack ? soft : HardTotal(hand);
 }
 
 std::optional<RoundAction> RoundActionOf(UserAction action) {
@@ -64,9 +62,8 @@ std::optional<RoundAction> RoundActionOf(UserAction action) {
     return std::nullopt;
 }
 
-// A deal shows itself by cards that do not continue the table before: another first card
-// of the player's or another up card.
-// A split keeps both: its second hand starts with a card of the pair's rank.
+// A deal shows itself by cards that do not continue the table before: another up card, or a
+// player's first card of another rank (a split's second hand starts with the pair's rank).
 bool NewDeal(const TableObservation& before, const TableObservation& now) {
     const bool upCardDiffers = before.dealer.GetCount() > 0 && now.dealer.GetCount() > 0 &&
                                !(before.dealer.GetAt(0) == now.dealer.GetAt(0));

@@ -39,14 +39,12 @@ bool Extends(const std::vector<std::string>& hand, const nlohmann::json& now) {
 }
 
 int BestTotal(const std::vector<std::string>& names) {
-    int hard = 0;
-    bool ace = false;
+    CardSet hand;
     for (const std::string& name : names) {
-        const Card card = PageCard(name);
-        hard += card.rank == Rank::kAce ? 1 : CardValue(card);
-        ace = ace || card.rank == Rank::kAce;
+        hand.Add(PageCard(name));
     }
-    return ace && hard + 10 <= 21 ? hard + 10 : hard;
+    const int soft = SoftTotal(hand);
+    return soft <= 21 ? soft : HardTotal(hand);
 }
 
 bool Blackjack(const std::vector<std::string>& names) {
