@@ -466,12 +466,12 @@ void Board::ClickAt(int x, int y, std::string_view control) {
         return;
     }
     LogInfo("click ", control, " at (", target->x, ", ", target->y, ")");
-    const Point back = platform_.input.PointerPosition().value_or(Point{0, 0});
+    const std::optional<Point> back = platform_.input.PointerPosition();
     mouse.MoveMouseAbsolute(target->x, target->y);
     platform_.clock.SleepMs(4);
     ClickPrimary();
     platform_.clock.SleepMs(4);
-    mouse.MoveMouseAbsolute(back.x, back.y);
+    mouse.RestorePointer(back);
     specialShown = false;
     if (onRepaintRequest) {
         onRepaintRequest();

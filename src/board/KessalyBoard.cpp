@@ -862,7 +862,7 @@ bool CKessalyBoard::RunCycle(ReadFirst readFirst) {
     {
         const std::lock_guard guard(lock);
         if (!moves.empty() && !StopRequested()) {
-            const Point back = platform_.input.PointerPosition().value_or(Point{0, 0});
+            const std::optional<Point> back = platform_.input.PointerPosition();
             // Nothing is clicked when the window has gone since the reading.
             if (const auto target = ClickToScreen(moves.front().clickX, moves.front().clickY)) {
                 LogInfo("click ", ControlName(moves.front()), " at (", target->x, ", ", target->y,
@@ -877,7 +877,7 @@ bool CKessalyBoard::RunCycle(ReadFirst readFirst) {
                 ReleaseSecondary();
                 postActionDelay = 500;
                 clock.SleepMs(3);
-                mouse.MoveMouseAbsolute(back.x, back.y);
+                mouse.RestorePointer(back);
                 if (moves.front() == kSplitMove) {
                     splitMade = true;
                 }

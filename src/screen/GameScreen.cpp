@@ -488,7 +488,9 @@ void GameScreen::FeedZoom(const ZoomLook& look) {
     }
     if (before != ZoomPhase::GaveUp && zoom_.Phase() == ZoomPhase::GaveUp) {
         LogWarning("no zoom of window ", window, " draws the game 1:1 (", ToString(zoom_.Failure()),
-                   "); at 100 % it is drawn at ", zoom_.DeviceScale(), " %");
+                   "); at 100 % it is drawn at ", zoom_.DeviceScale(), " %",
+                   keys == ZoomKeys::Reset ? "; the page is set back to 100 % (Control+0)"
+                                           : "; the page is at 100 %");
     }
     if (zoom_.Phase() == ZoomPhase::Idle || zoom_.Phase() == ZoomPhase::GaveUp) {
         everyScaleAnchor_.reset();

@@ -52,12 +52,17 @@ bool Mouse::ClickInRect(WindowHandle window, const Rect& rect, MouseButton butto
         clock_.SleepMs(8 + Rand() % 8);
         input_.Button(physical, Press::Up);
     }
-    if (restore == CursorRestore::Yes) {
+    if (restore == CursorRestore::Yes && remembered) {
         clock_.SleepMs(restoreDelayMs);
-        const Point back = remembered.value_or(Point{0, 0});
-        MoveMouseAbsolute(back.x, back.y);
+        RestorePointer(remembered);
     }
     return true;
+}
+
+void Mouse::RestorePointer(const std::optional<Point>& place) {
+    if (place) {
+        MoveMouseAbsolute(place->x, place->y);
+    }
 }
 
 bool Mouse::IsMouseButtonDown(MouseButton button) const {

@@ -7,6 +7,7 @@
 #include "platform/WindowSystem.h"
 
 #include <cstdint>
+#include <optional>
 #include <random>
 
 namespace tabrovo {
@@ -30,6 +31,11 @@ public:
     bool ClickInRect(WindowHandle window, const Rect& rect, MouseButton button,
                      CursorRestore restore, ClickCount count, int restoreDelayMs,
                      int preClickDelayMs);
+    // Puts the pointer back where it was before a press. Where the desktop keeps the
+    // pointer's place from programs (Wayland) nothing is known, and the pointer stays where it
+    // pressed: a guessed place may be a hot corner (GNOME opens its overview at the top-left
+    // one, over the game).
+    void RestorePointer(const std::optional<Point>& place);
     // Whether the user holds the primary (or secondary) button now.
     bool IsMouseButtonDown(MouseButton button) const;
 

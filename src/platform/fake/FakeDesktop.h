@@ -120,7 +120,9 @@ public:
     void MovePointer(Point screenPoint) override;
     void Button(PhysicalButton button, Press press) override;
     void KeyEvent(Key key, Press press) override;
-    std::optional<Point> PointerPosition() const override { return pointer_; }
+    std::optional<Point> PointerPosition() const override {
+        return seesButtons_ ? std::optional<Point>(pointer_) : std::nullopt;
+    }
     bool IsButtonHeld(PhysicalButton button) const override;
     bool ButtonsSwapped() const override { return swapped_; }
     Size ScreenSize() const override { return screen_; }

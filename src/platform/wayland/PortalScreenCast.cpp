@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "platform/wayland/FrameImport.h"
 #include "platform/wayland/PipeWireFormats.h"
+#include "platform/wayland/PortalInputQueue.h"
 #include "platform/wayland/UniqueFd.h"
 
 #include <cerrno>
@@ -86,6 +87,66 @@ void InitPipeWire() {
     std::call_once(once, [] { pw_init(nullptr, nullptr); });
 }
 
+// The object path of the newest remote-desktop session the program started. libportal keeps a
+// session's path to itself, and the input calls need it (they go through the program's own
+// queue, not libportal's calls, which send without waiting: see PortalInputQueue). It is read
+// off the program's own Start call as it leaves on the session bus, which libportal shares.
+class RemoteSessionWatch {
+public:
+    RemoteSessionWatch() = default;
+    RemoteSessionWatch(const RemoteSessionWatch&) = delete;
+    RemoteSessionWatch& operator=(const RemoteSessionWatch&) = delete;
+    ~RemoteSessionWatch() { Stop(); }
+
+    void Watch(GDBusConnection* bus) {
+        bus_ = G_DBUS_CONNECTION(g_object_ref(bus));
+        // A filter runs on GDBus's own thread and may still run as it is removed: the state it
+        // writes lives until GDBus lets it go.
+        filter_ = g_dbus_connection_add_filter(
+            bus_, &RemoteSessionWatch::Filter, new std::shared_ptr<State>(state_),
+            [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
+    }
+    void Stop() {
+        if (bus_ != nullptr) {
+            g_dbus_connection_remove_filter(bus_, filter_);
+            g_object_unref(bus_);
+            bus_ = nullptr;
+        }
+    }
+    std::string Newest() const {
+        const std::lock_guard guard(state_->lock);
+        return state_->handle;
+    }
+
+private:
+    struct State {
+        std::mutex lock;
+        std::string handle;
+    };
+    static GDBusMessage* Filter(GDBusConnection*, GDBusMessage* message, gboolean incoming,
+                                gpointer data) {
+        if (!incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL &&
+            g_strcmp0(g_dbus_message_get_interface(message), kRemoteDesktop) == 0 &&
+            g_strcmp0(g_dbus_message_get_member(message), "Start") == 0) {
+            GVariant* body = g_dbus_message_get_body(message);
+            if (body != nullptr && g_variant_n_children(body) > 0) {
+                GVariant* handle = g_variant_get_child_value(body, 0);
+                if (g_variant_is_of_type(handle, G_VARIANT_TYPE_OBJECT_PATH)) {
+                    State& state = **static_cast<std::shared_ptr<State>*>(data);
+                    const std::lock_guard guard(state.lock);
+                    state.handle = g_variant_get_string(handle, nullptr);
+                }
+                g_variant_unref(handle);
+            }
+        }
+        return message;
+    }
+
+    GDBusConnection* bus_ = nullptr;
+    guint filter_ = 0;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
 } // namespace
 
 struct PortalScreenCast::Portal {
@@ -96,6 +157,9 @@ struct PortalScreenCast::Portal {
     gulong closedHandler = 0;
     // A remote-desktop session while its question is open.
     XdpSession* controlSession = nullptr;
+    RemoteSessionWatch remoteSessions;
+    // The input calls of the remote-desktop session, one at a time.
+    std::unique_ptr<PortalInputQueue> input;
 
     ~Portal() {
         g_main_loop_unref(loop);
@@ -216,6 +280,12 @@ void PortalScreenCast::RunPortalThread() {
     // libportal answers on the context that is the thread's default when it is called.
     g_main_context_push_thread_default(portal_->context);
     portal_->portal = xdp_portal_new();
+    // libportal's connection: the session bus's shared one.
+    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        portal_->remoteSessions.Watch(bus);
+        portal_->input = std::make_unique<PortalInputQueue>(bus, kPortalName);
+        g_object_unref(bus);
+    }
     g_main_loop_run(portal_->loop);
     CloseSession();
     if (portal_->controlSession != nullptr) {
@@ -224,6 +294,8 @@ void PortalScreenCast::RunPortalThread() {
         portal_->controlSession = nullptr;
     }
     g_object_unref(portal_->portal);
+    portal_->input.reset();
+    portal_->remoteSessions.Stop();
     // Calls still under way end with the loop; their answers are dropped with the context.
     while (g_main_context_iteration(portal_->context, FALSE)) {
     }
@@ -352,6 +424,9 @@ bool PortalScreenCast::OpenStream(void* started) {
 
 void PortalScreenCast::CloseSession() {
     StopStream();
+    if (portal_->input != nullptr) {
+        portal_->input->SetSession({});
+    }
     if (portal_->session != nullptr) {
         // Unhooked first: libportal says a session it closes is closed at once.
         g_signal_handler_disconnect(portal_->session, portal_->closedHandler);
@@ -369,6 +444,9 @@ void PortalScreenCast::OnClosed(void* closed) {
     }
     LogWarning("the desktop ended the screen sharing");
     StopStream();
+    if (portal_->input != nullptr) {
+        portal_->input->SetSession({});
+    }
     if (xdp_session_get_session_type(portal_->session) == XDP_SESSION_REMOTE_DESKTOP) {
         controlAwaitsFrame_ = false;
         controlState_ = ScreenAccessState::Revoked;
@@ -458,13 +536,23 @@ void PortalScreenCast::OnControlStarted(void* result) {
         Settle(ScreenAccessState::Failed);
         return;
     }
+    const std::string handle = portal_->remoteSessions.Newest();
+    if (portal_->input == nullptr || handle.empty()) {
+        LogError("the remote-desktop session's path was not seen on the session bus: presses "
+                 "cannot be sent");
+        CloseSession();
+        controlState_ = ScreenAccessState::Failed;
+        Settle(ScreenAccessState::Failed);
+        return;
+    }
+    portal_->input->SetSession(handle);
     // A compositor may make its virtual devices part of the seat only at their first event,
     // and lose that one (headless mutter does): a pointer move of nothing and a tap of Shift
     // go first, so that the program's first press lands where it aims.
-    xdp_session_pointer_motion(session, 0, 0);
+    portal_->input->PointerMotion(0, 0);
     if ((devices & XDP_DEVICE_KEYBOARD) != 0) {
-        xdp_session_keyboard_key(session, TRUE, XKB_KEY_Shift_L, XDP_KEY_PRESSED);
-        xdp_session_keyboard_key(session, TRUE, XKB_KEY_Shift_L, XDP_KEY_RELEASED);
+        portal_->input->KeyboardKeysym(XKB_KEY_Shift_L, true);
+        portal_->input->KeyboardKeysym(XKB_KEY_Shift_L, false);
     }
     // Given once the new stream shows the screen: a command that waited for the leave then
     // reads the game in frames of the session its presses go to.
@@ -508,9 +596,10 @@ void PortalScreenCast::SendPending() {
     }
     XdpSession* session = portal_->session;
     if (session == nullptr || xdp_session_get_session_type(session) != XDP_SESSION_REMOTE_DESKTOP ||
-        xdp_session_get_session_state(session) != XDP_SESSION_ACTIVE) {
+        xdp_session_get_session_state(session) != XDP_SESSION_ACTIVE || portal_->input == nullptr) {
         return;
     }
+    PortalInputQueue& input = *portal_->input;
     const Point origin = Origin();
     const std::optional<Size> frame = FrameSize();
     const int streamWidth = streamWidth_.load();
@@ -525,16 +614,14 @@ void PortalScreenCast::SendPending() {
                 x = x * streamWidth / frame->width;
                 y = y * streamHeight / frame->height;
             }
-            xdp_session_pointer_position(session, streamNode_, x, y);
+            input.PointerMotionAbsolute(streamNode_, x, y);
             break;
         }
         case InputEvent::Kind::Button:
-            xdp_session_pointer_button(session, event.code,
-                                       event.pressed ? XDP_BUTTON_PRESSED : XDP_BUTTON_RELEASED);
+            input.PointerButton(event.code, event.pressed);
             break;
         case InputEvent::Kind::Key:
-            xdp_session_keyboard_key(session, TRUE, event.code,
-                                     event.pressed ? XDP_KEY_PRESSED : XDP_KEY_RELEASED);
+            input.KeyboardKeysym(event.code, event.pressed);
             break;
         }
     }

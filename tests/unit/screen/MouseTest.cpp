@@ -60,6 +60,22 @@ TEST_F(MouseTest, ClickInRectPressesInsideAndPutsThePointerBack) {
     }
 }
 
+// A desktop that keeps the pointer's place from programs (Wayland): nothing is known to go back
+// to, so the pointer stays where it pressed rather than go to a corner (GNOME's top-left one
+// opens the overview over the game).
+TEST_F(MouseTest, ClickInRectLeavesThePointerWhereItPressedWhenItsPlaceIsUnknown) {
+    desktop_.MovePointer({0, 0});
+    desktop_.HideUserButtons();
+    desktop_.ClearEvents();
+    ASSERT_TRUE(mouse_.ClickInRect(window_, {10, 20, 40, 30}, MouseButton::Primary,
+                                   CursorRestore::Yes, ClickCount::Single, 0, 0));
+    const auto& events = desktop_.Events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].type, Event::Type::Move);
+    EXPECT_EQ(events[1].type, Event::Type::Button);
+    EXPECT_EQ(events[2].type, Event::Type::Button);
+}
+
 TEST_F(MouseTest, OnePixelRectangleAndEmptyOneAreSafe) {
     ASSERT_TRUE(mouse_.ClickInRect(window_, {10, 10, 11, 11}, MouseButton::Primary,
                                    CursorRestore::No, ClickCount::Single, 0, 0));

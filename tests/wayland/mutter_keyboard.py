@@ -1,0 +1,95 @@
+"""Mutter's own remote-desktop keyboard (org.gnome.Mutter.RemoteDesktop, which asks nobody), for
+the Wayland tests' helpers that type as a person at the keyboard would: tests/wayland/portal-consent
+and tests/wayland/press-key. Run with the environment tests/wayland/gnome-session printed, as
+its SESSION_USER."""
+
+import subprocess
+import time
+
+import gi
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+# Linux input event codes: mutter's keycodes are evdev's. Its keysym path cannot be used: on a
+# headless mutter 43 it types nothing.
+KEY_ESC = 1
+KEY_TAB = 15
+KEY_LEFTALT = 56
+KEY_LEFTSHIFT = 42
+
+REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
+
+
+def pump(seconds):
+    """Runs the main loop (the accessibility library follows its events there) for at most
+    SECONDS."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not context.iteration(False):
+            time.sleep(0.02)
+
+
+def wait_until(seconds, check, step=0.05):
+    deadline = time.monotonic() + seconds
+    while True:
+        value = check()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            return None
+        pump(step)
+
+
+
+class Keyboard:
+    """Mutter's remote-desktop keyboard: a session of its own, typing into the focused window."""
+
+    def __init__(self):
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+        (self.session,) = self.bus.call_sync(
+            REMOTE_DESKTOP, "/org/gnome/Mutter/RemoteDesktop", REMOTE_DESKTOP,
+            "CreateSession", None, GLib.VariantType("(o)"), 0, 5000, None).unpack()
+        self._session_call("Start")
+
+    def _session_call(self, method, args=None):
+        self.bus.call_sync(REMOTE_DESKTOP, self.session, REMOTE_DESKTOP + ".Session", method,
+                           args, None, 0, 5000, None)
+
+    def key(self, code, pressed):
+        self._session_call("NotifyKeyboardKeycode", GLib.Variant("(ub)", (code, pressed)))
+
+    def tap(self, *codes):
+        for code in codes:
+            self.key(code, True)
+        for code in reversed(codes):
+            self.key(code, False)
+
+    def wake(self, seconds):
+        """Headless mutter adds the virtual keyboard to the seat only at its first key, and
+        that key may be lost: tap Shift, then wait until Wayland clients see a keyboard."""
+        self.tap(KEY_LEFTSHIFT)
+
+        def seat_has_keyboard():
+            seat = subprocess.run(["wayland-info", "-i", "wl_seat"], capture_output=True,
+                                  text=True, check=False).stdout
+            return any(line.strip().startswith("capabilities:") and "keyboard" in line
+                       for line in seat.splitlines())
+
+        return wait_until(seconds, seat_has_keyboard, step=0.05)
+
+    def close(self):
+        try:
+            self._session_call("Stop")
+        except GLib.Error:
+            pass
+
+
+def overview_active():
+    """Whether GNOME Shell shows its overview now (its own org.gnome.Shell property)."""
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+    reply = bus.call_sync("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties",
+                          "Get", GLib.Variant("(ss)", ("org.gnome.Shell", "OverviewActive")),
+                          GLib.VariantType("(v)"), 0, 5000, None)
+    return reply.unpack()[0]
