@@ -10,6 +10,7 @@
 #include "strategy/CardCount.h"
 #include "strategy/Strategy.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -48,6 +49,7 @@ constexpr const char* kPlaySettings = "[OPTIONS]\nPlaySpeed=200\nAlwaysHint=1\n"
 class WaylandE2e : public ::testing::Test {
 protected:
     void TearDown() override {
+        StopWatchingTheOverview();
         program_.reset();
         // A failure's story is in the program's log, which goes with the folder.
         if (HasFailure() && !folder_.empty()) {
@@ -120,12 +122,12 @@ protected:
     // The page in Chromium; `size` holds the page with the frame the desktop draws.
     // `scale` is the device scale the browser draws at ("desktop": the output's own).
     void OpenTable(const std::string& query, const std::string& size,
-                   const std::string& scale = "1") {
+                   const std::string& scale = "1", const std::string& browser = "chromium") {
         const std::size_t layouts = server_.Events("layout").size();
         browser_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{ProjectRoot() + "/practice-table/open", "--wayland", "--url",
-                                     server_.Url(), "--query", query, "--size", size, "--scale",
-                                     scale},
+            std::vector<std::string>{ProjectRoot() + "/practice-table/open", "--wayland",
+                                     "--browser", browser, "--url", server_.Url(), "--query", query,
+                                     "--size", size, "--scale", scale},
             session_->Environment());
         ASSERT_TRUE(WaitFor([&] { return server_.Events("layout").size() > layouts; }, 40s, 200ms));
     }
@@ -299,7 +301,7 @@ protected:
     // question for the mouse and keyboard, where it asks one.
     void PlayHintThenTwoGames(const std::function<bool(const std::string&)>& press,
                               const std::function<void()>& allow) {
-        OpenTable("seed=8&rounds=3&speed=0", size_);
+        OpenTable("seed=8&rounds=3&speed=0", size_, "1", browserName_);
         ASSERT_TRUE(WaitFor([&] { return Logged("status: Monitoring game"); }, 30s, 200ms));
 
         const int before = Count("press");
@@ -327,18 +329,71 @@ protected:
         EXPECT_TRUE(Quiet(2500ms)) << "presses after Stop";
         ExpectOnlyCorrectPlays();
     }
-    // The same on a GNOME desktop started with `arguments`: the screen shared through the
-    // portal, the program's buttons pressed through the accessibility bus, and the desktop's
-    // question for its mouse and keyboard answered when the program first wants to press.
-    void PlayHintThenTwoGamesOnGnome(const std::vector<std::string>& arguments) {
-        StartDesktop("gnome-session", "SESSION_USER", kPlaySettings, arguments);
+    // The same on GNOME Shell, the page in `browser`: the screen shared through the portal, the
+    // program's buttons pressed through the accessibility bus, and the desktop's question for
+    // its mouse and keyboard answered when the program first wants to press.
+    void PlayHintThenTwoGamesOnGnomeShell(const std::string& browser) {
+        StartGnomeShell(kPlaySettings);
         StartProgram();
         ASSERT_TRUE(AnswerDialog(true)) << "no screen-share dialog to answer";
-        size_ = "780,565";
+        size_ = browser == "firefox" ? "800,640" : "780,565";
+        browserName_ = browser;
         PlayHintThenTwoGames(
             [&](const std::string& label) { return PressOnGnome(label); },
             [&] { ASSERT_TRUE(AnswerDialog(true)) << "no remote-control dialog"; });
         EXPECT_TRUE(Logged("the desktop gives its pointer and keyboard"));
+    }
+    // GNOME Shell as GNOME ships it opens on its overview, which a user leaves with Escape; from
+    // then on the shell is asked four times a second whether its overview is open, so that an
+    // overview the program opened (its top-left hot corner, the Super key) is seen.
+    void LeaveOverviewAndWatchIt() {
+        std::vector<std::string> env = session_->Environment();
+        env.push_back("SESSION_USER=" + session_->User());
+        std::string output;
+        ASSERT_EQ(RunCommand({"bash", "-c", "exec \"$0\" 2>&1",
+                              ProjectRoot() + "/tests/wayland/leave-overview"},
+                             env, &output),
+                  0)
+            << output;
+        std::vector<std::string> ask = {"gdbus",
+                                        "call",
+                                        "--session",
+                                        "--dest",
+                                        "org.gnome.Shell",
+                                        "--object-path",
+                                        "/org/gnome/Shell",
+                                        "--method",
+                                        "org.freedesktop.DBus.Properties.Get",
+                                        "org.gnome.Shell",
+                                        "OverviewActive"};
+        if (!session_->User().empty()) {
+            const std::string user = session_->User();
+            ask.insert(ask.begin(),
+                       {"setpriv", "--reuid=" + user, "--regid=" + user, "--init-groups"});
+        }
+        overviewWatch_ = std::thread([this, env, ask] {
+            while (!stopWatch_.load()) {
+                std::string answer;
+                if (RunCommand(ask, env, &answer) == 0 &&
+                    answer.find("true") != std::string::npos) {
+                    overviewOpened_ = true;
+                }
+                std::this_thread::sleep_for(250ms);
+            }
+        });
+    }
+    void StopWatchingTheOverview() {
+        stopWatch_ = true;
+        if (overviewWatch_.joinable()) {
+            overviewWatch_.join();
+        }
+    }
+    // GNOME Shell as GNOME ships it (its overview, hot corner, top bar and notifications),
+    // headless, with the overview left as a user leaves it at the start.
+    void StartGnomeShell(const std::string& settings, std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.begin(), "--shell");
+        StartDesktop("gnome-session", "SESSION_USER", settings, arguments);
+        LeaveOverviewAndWatchIt();
     }
     bool LoggedStart(const std::string& start) const {
         const auto messages = LogMessages();
@@ -398,9 +453,13 @@ protected:
         EXPECT_TRUE(Logged("asking the desktop for its screen (with the token of the last start)"));
     }
 
+    std::thread overviewWatch_;
+    std::atomic<bool> stopWatch_{false};
+    std::atomic<bool> overviewOpened_{false};
     std::unique_ptr<WaylandSession> session_;
     PracticeTableServer server_;
     std::string size_;
+    std::string browserName_ = "chromium";
     fs::path folder_;
     std::unique_ptr<ChildProcess> browser_;
     std::unique_ptr<ChildProcess> program_;
@@ -417,7 +476,7 @@ TEST_F(WaylandE2e, OnSwayTheScreenCopyShowsEveryTableAndTheAdviceIsTheStrategys)
 }
 
 TEST_F(WaylandE2e, OnGnomeThePortalAsksOnceAndTheScreenShowsEveryTable) {
-    StartDesktop("gnome-session", "SESSION_USER");
+    StartGnomeShell("[OPTIONS]\nAlwaysHint=1\n");
     StartProgram();
     ASSERT_TRUE(AnswerDialog(true)) << "no screen-share dialog to answer";
     ASSERT_TRUE(WaitFor([&] { return Logged("PipeWire: first frame of the screen"); }, 20s, 100ms));
@@ -431,7 +490,7 @@ TEST_F(WaylandE2e, OnGnomeThePortalAsksOnceAndTheScreenShowsEveryTable) {
 }
 
 TEST_F(WaylandE2e, OnGnomeARefusalIsSaidAndAskingAgainSeesTheScreen) {
-    StartDesktop("gnome-session", "SESSION_USER");
+    StartGnomeShell("[OPTIONS]\nAlwaysHint=1\n");
     // The program, refused, says so and goes on running.
     StartProgram();
     ASSERT_TRUE(AnswerDialog(false));
@@ -513,40 +572,63 @@ TEST_F(WaylandE2e, OnSwayAtScale150TheZoomIsFoundThroughStepsItCannotMeasure) {
     EXPECT_EQ(JudgePlays(server_.Events()).pressesOutside, 0);
 }
 
-// GNOME at 200 %, the virtual monitor scaled as the display settings scale it; the browser draws
-// the page at the monitor's scale. The browser, opened last, has the keyboard; the zoom waits
-// for the desktop's keyboard, which the program asks for when Autoplay is pressed.
-TEST_F(WaylandE2e, OnGnomeAt200PercentTheZoomIsFoundByLookingAndTwoGamesArePlayed) {
-    StartDesktop("gnome-session", "SESSION_USER", kPlaySettings,
-                 {"--size", "2560x1600", "--scale", "2"});
-    StartProgram();
-    ASSERT_TRUE(AnswerDialog(true)) << "no screen-share dialog to answer";
-    ASSERT_TRUE(WaitFor([&] { return Logged("PipeWire: first frame of the screen"); }, 20s, 100ms));
-    OpenTable("seed=27&rounds=2&speed=0", "780,565", "desktop");
-    ASSERT_TRUE(WaitFor([&] { return LoggedStart("game drawn at 200 %"); }, 30s, 200ms));
-    ASSERT_TRUE(WaitFor([&] { return Logged("status: Zoom: press Autoplay"); }, 10s, 100ms));
-    ASSERT_TRUE(PressOnGnome("Start"));
-    ASSERT_TRUE(AnswerDialog(true)) << "no remote-control dialog";
-    ASSERT_TRUE(WaitFor([&] { return Logged("auto-play started"); }, 20s, 100ms));
-    const bool played =
-        WaitFor([&] { return Count("press", "endpanel-continue") >= 2; }, 400s, 500ms);
-    ASSERT_TRUE(PressOnGnome("Stop"));
-    ASSERT_TRUE(played) << "fewer than two games";
-    EXPECT_TRUE(Quiet(2500ms)) << "presses after Stop";
-    ExpectOnlyCorrectPlays();
-    EXPECT_TRUE(LoggedStart("zoom step 2 in window")) << "no zoom steps in the log";
-    EXPECT_TRUE(Logged("zoom of window 1 set to 50 % for a scale of 200 %"));
+// GNOME Shell as it ships, the page in Chromium (native Wayland) or Firefox (native Wayland):
+// at 100 % Play Hint makes one move and Autoplay plays two whole games; at 200 %, the monitor
+// scaled as the display settings scale it and the browser drawing the page at the monitor's
+// scale, the zoom is found by looking once Autoplay is pressed (the program asks for the
+// desktop's keyboard then) and two whole games are played. Every play is the strategy's, no
+// press falls off a control, the overview never opens, and the next start shares the screen
+// without a question (the token).
+struct ShellCase {
+    const char* browser;
+    int scalePercent;
+};
+
+class GnomeShellE2e : public WaylandE2e, public ::testing::WithParamInterface<ShellCase> {};
+
+TEST_P(GnomeShellE2e, PlaysTwoGamesWithoutOpeningTheOverview) {
+    const ShellCase c = GetParam();
+    if (c.scalePercent == 100) {
+        PlayHintThenTwoGamesOnGnomeShell(c.browser);
+        if (HasFatalFailure()) {
+            return;
+        }
+    } else {
+        StartGnomeShell(kPlaySettings, {"--size", "2560x1600", "--scale", "2"});
+        StartProgram();
+        ASSERT_TRUE(AnswerDialog(true)) << "no screen-share dialog to answer";
+        ASSERT_TRUE(
+            WaitFor([&] { return Logged("PipeWire: first frame of the screen"); }, 20s, 100ms));
+        OpenTable("seed=27&rounds=2&speed=0",
+                  std::string(c.browser) == "firefox" ? "800,640" : "780,565", "desktop",
+                  c.browser);
+        ASSERT_TRUE(WaitFor([&] { return LoggedStart("game drawn at 200 %"); }, 30s, 200ms));
+        ASSERT_TRUE(WaitFor([&] { return Logged("status: Zoom: press Autoplay"); }, 10s, 100ms));
+        ASSERT_TRUE(PressOnGnome("Start"));
+        ASSERT_TRUE(AnswerDialog(true)) << "no remote-control dialog";
+        ASSERT_TRUE(WaitFor([&] { return Logged("auto-play started"); }, 20s, 100ms));
+        const bool played =
+            WaitFor([&] { return Count("press", "endpanel-continue") >= 2; }, 400s, 500ms);
+        ASSERT_TRUE(PressOnGnome("Stop"));
+        ASSERT_TRUE(played) << "fewer than two games";
+        EXPECT_TRUE(Quiet(2500ms)) << "presses after Stop";
+        ExpectOnlyCorrectPlays();
+        EXPECT_TRUE(LoggedStart("zoom step 2 in window")) << "no zoom steps in the log";
+        EXPECT_TRUE(Logged("zoom of window 1 set to 50 % for a scale of 200 %"));
+    }
+    EXPECT_FALSE(overviewOpened_.load()) << "the overview opened while the program played";
+    RestartWithTheKeptLeave("the desktop shares its screen: PipeWire node ");
 }
 
-TEST_F(WaylandE2e, OnGnomeTheRemoteDesktopPortalPlaysAHintAndTwoGames) {
-    PlayHintThenTwoGamesOnGnome({});
-}
-
-// GNOME Shell itself, not only its compositor: its top bar, overview and dialogs around the
-// same portal.
-TEST_F(WaylandE2e, OnGnomeShellTheScreenIsSharedAndAHintAndTwoGamesArePlayed) {
-    PlayHintThenTwoGamesOnGnome({"--shell"});
-}
+INSTANTIATE_TEST_SUITE_P(, GnomeShellE2e,
+                         ::testing::Values(ShellCase{"chromium", 100}, ShellCase{"firefox", 100},
+                                           ShellCase{"chromium", 200}, ShellCase{"firefox", 200}),
+                         [](const auto& param) {
+                             return std::string(param.param.browser == std::string("firefox")
+                                                    ? "Firefox"
+                                                    : "Chromium") +
+                                    "At" + std::to_string(param.param.scalePercent);
+                         });
 
 // KDE Plasma's own compositor and portal: KWin 5.27 headless (--virtual) and
 // xdg-desktop-portal-kde. The portal asks with KDE's dialog, keeps the user's leave in a

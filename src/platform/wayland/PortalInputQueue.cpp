@@ -75,12 +75,16 @@ struct PortalInputQueue::Shared {
             kRemoteDesktop, call.method.c_str(), g_variant_builder_end(&parameters), nullptr,
             G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
-                std::unique_ptr<std::weak_ptr<Shared>> weak(static_cast<std::weak_ptr<Shared>*>(data));
+                std::unique_ptr<std::weak_ptr<Shared>> weak(
+                    static_cast<std::weak_ptr<Shared>*>(data));
                 GError* error = nullptr;
                 GVariant* reply =
                     g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
                 if (reply != nullptr) {
                     g_variant_unref(reply);
+                } else {
+                    // The portal's own words, without D-Bus's name of the error before them.
+                    g_dbus_error_strip_remote_error(error);
                 }
                 if (const std::shared_ptr<Shared> queue = weak->lock()) {
                     queue->Answered(error);

@@ -125,7 +125,8 @@ private:
     };
     static GDBusMessage* Filter(GDBusConnection*, GDBusMessage* message, gboolean incoming,
                                 gpointer data) {
-        if (!incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL &&
+        if (!incoming &&
+            g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL &&
             g_strcmp0(g_dbus_message_get_interface(message), kRemoteDesktop) == 0 &&
             g_strcmp0(g_dbus_message_get_member(message), "Start") == 0) {
             GVariant* body = g_dbus_message_get_body(message);

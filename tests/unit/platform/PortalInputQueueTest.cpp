@@ -111,12 +111,14 @@ private:
     void Serve(GDBusConnection* connection) {
         connections_.push_back(G_DBUS_CONNECTION(g_object_ref(connection)));
         static const GDBusInterfaceVTable kTable = {
-            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-               GVariant*, GDBusMethodInvocation* invocation, gpointer self) {
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+               GDBusMethodInvocation* invocation, gpointer self) {
                 auto* portal = static_cast<ThreadedPortal*>(self);
                 g_thread_pool_push(portal->pool_, new Call{portal, invocation}, nullptr);
             },
-            nullptr, nullptr, {}};
+            nullptr,
+            nullptr,
+            {}};
         g_dbus_connection_register_object(connection, "/org/freedesktop/portal/desktop",
                                           node_->interfaces[0], &kTable, this, nullptr, nullptr);
     }
@@ -171,9 +173,9 @@ class PortalInputQueueTest : public ::testing::Test {
 protected:
     PortalInputQueueTest() {
         g_main_context_push_thread_default(context_);
-        bus_ = g_dbus_connection_new_for_address_sync(
-            portal_.Address().c_str(), G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT, nullptr,
-            nullptr, nullptr);
+        bus_ = g_dbus_connection_new_for_address_sync(portal_.Address().c_str(),
+                                                      G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT,
+                                                      nullptr, nullptr, nullptr);
     }
     ~PortalInputQueueTest() override {
         if (bus_ != nullptr) {
@@ -216,10 +218,12 @@ TEST_F(PortalInputQueueTest, ABurstOfPressesAndReleasesArrivesInOrder) {
         queue.PointerButton(0x110, true);
         queue.PointerButton(0x110, false);
         for (const std::string& call :
-             {"NotifyKeyboardKeysym" + prefix + " 65507 1", "NotifyKeyboardKeysym" + prefix + " 45 1",
-              "NotifyKeyboardKeysym" + prefix + " 45 0", "NotifyKeyboardKeysym" + prefix + " 65507 0",
+             {"NotifyKeyboardKeysym" + prefix + " 65507 1",
+              "NotifyKeyboardKeysym" + prefix + " 45 1", "NotifyKeyboardKeysym" + prefix + " 45 0",
+              "NotifyKeyboardKeysym" + prefix + " 65507 0",
               "NotifyPointerMotionAbsolute" + prefix + " 7 " + std::to_string(100 + i) + ".0 200.5",
-              "NotifyPointerButton" + prefix + " 272 1", "NotifyPointerButton" + prefix + " 272 0"}) {
+              "NotifyPointerButton" + prefix + " 272 1",
+              "NotifyPointerButton" + prefix + " 272 0"}) {
             sent.push_back(call);
         }
     }
@@ -243,10 +247,10 @@ TEST_F(PortalInputQueueTest, ACallRefusedIsLoggedOnceAndTheNextOnesGo) {
     EXPECT_EQ(portal_.Handled(), std::vector<std::string>{"NotifyPointerMotion /s/1 0.0 0.0"});
     int refusals = 0;
     for (const auto& [level, line] : log.Lines()) {
-        refusals += line.find("did not take NotifyKeyboardKeysym: No such session") !=
-                            std::string::npos
-                        ? 1
-                        : 0;
+        refusals +=
+            line.find("did not take NotifyKeyboardKeysym: No such session") != std::string::npos
+                ? 1
+                : 0;
     }
     EXPECT_EQ(refusals, 1);
     EXPECT_TRUE(log.Has(LogLevel::Info, "takes input again, after 2 calls"));
