@@ -124,11 +124,28 @@ protected:
     void OpenTable(const std::string& query, const std::string& size,
                    const std::string& scale = "1", const std::string& browser = "chromium") {
         const std::size_t layouts = server_.Events("layout").size();
-        browser_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{ProjectRoot() + "/practice-table/open", "--wayland",
-                                     "--browser", browser, "--url", server_.Url(), "--query", query,
-                                     "--size", size, "--scale", scale},
-            session_->Environment());
+        std::vector<std::string> command{ProjectRoot() + "/practice-table/open",
+                                         "--wayland",
+                                         "--browser",
+                                         browser,
+                                         "--url",
+                                         server_.Url(),
+                                         "--query",
+                                         query,
+                                         "--size",
+                                         size,
+                                         "--scale",
+                                         scale};
+        std::vector<std::string> env = session_->Environment();
+        // Firefox runs in no session but its own user's ("Running Firefox as root in a regular
+        // user's session is not supported").
+        if (browser == "firefox" && !session_->User().empty()) {
+            const std::string user = session_->User();
+            command.insert(command.begin(),
+                           {"setpriv", "--reuid=" + user, "--regid=" + user, "--init-groups"});
+            env.push_back("HOME=" + folder_.string());
+        }
+        browser_ = std::make_unique<ChildProcess>(command, env);
         ASSERT_TRUE(WaitFor([&] { return server_.Events("layout").size() > layouts; }, 40s, 200ms));
     }
     std::vector<std::string> LogMessages() const {
