@@ -98,7 +98,10 @@ void COptionsDlg::BuildControls(const BitmapResources& resources, bool canStayOn
     if (!canStayOnTop) {
         alwaysOnTop_->setEnabled(false);
         alwaysOnTop_->setText("Always on top (not on this desktop)");
-        alwaysOnTop_->setToolTip("On Wayland the desktop decides which window stays on top.");
+        alwaysOnTop_->setToolTip(
+            "On Wayland the desktop decides which window stays on top. GNOME: right-click "
+            "Tabrovo's title bar, Always on Top. KDE Plasma: the title bar's menu, More "
+            "Actions, Keep Above Others (or a window rule).");
     }
     alwaysHint_ = Check(game, "alwaysHint", "Always hint");
     minimizeToTray_ = Check(game, "minimizeToTray", "Minimize to tray");
