@@ -329,22 +329,10 @@ protected:
         EXPECT_TRUE(Quiet(3s)) << "Play Hint made more than one move";
         EXPECT_EQ(Count("press"), before + 1);
 
-        ASSERT_TRUE(press("Start"));
-        ASSERT_TRUE(WaitFor([&] { return Logged("auto-play started"); }, 20s, 100ms));
-        const bool played =
-            WaitFor([&] { return Count("press", "endpanel-continue") >= 2; }, 400s, 500ms);
-        // The same button, named for what it does now.
-        ASSERT_TRUE(press("Stop"));
-        ASSERT_TRUE(played) << "fewer than two games";
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                return Logged("auto-play stopped: Stop pressed") ||
-                       Logged("auto-play stopped: a press on the program's "
-                              "window");
-            },
-            10s, 100ms));
-        EXPECT_TRUE(Quiet(2500ms)) << "presses after Stop";
-        ExpectOnlyCorrectPlays();
+        // Start and Stop are the same button, named for what it does now.
+        AutoplayTwoGames(press);
+        EXPECT_TRUE(Logged("auto-play stopped: Stop pressed") ||
+                    Logged("auto-play stopped: a press on the program's window"));
     }
     // The same on GNOME Shell, the page in `browser`: the screen shared through the portal, the
     // program's buttons pressed through the accessibility bus, and the desktop's question for
@@ -426,7 +414,24 @@ protected:
             << "the game was not seen drawn at another scale";
         ASSERT_TRUE(
             WaitFor([&] { return Logged("status: Zoom: bring game to front"); }, 10s, 100ms));
+        AutoplayTwoGames(press);
+        if (HasFatalFailure()) {
+            return;
+        }
+        EXPECT_TRUE(LoggedStart("zoom step 2 in window")) << "no zoom steps in the log";
+        EXPECT_TRUE(Logged("zoom of window 1 set to 50 % for a scale of 200 %") ||
+                    Logged("zoom of window 1 set to 67 % for a scale of 150 %"));
+        // Where the keyboard follows the pointer, auto-play handed it to the game so.
+        EXPECT_TRUE(LoggedStart("pointer rested on the game"));
+    }
+    // Autoplay pressed (and the desktop's question for its mouse and keyboard answered by
+    // `allow`), two whole games played, each ended by the site's panel, then Stop pressed:
+    // nothing is pressed after it, and every play was the strategy's.
+    void AutoplayTwoGames(
+        const std::function<bool(const std::string&)>& press,
+        const std::function<void()>& allow = [] {}) {
         ASSERT_TRUE(press("Start"));
+        allow();
         ASSERT_TRUE(WaitFor([&] { return Logged("auto-play started"); }, 20s, 100ms));
         const bool played =
             WaitFor([&] { return Count("press", "endpanel-continue") >= 2; }, 400s, 500ms);
@@ -434,11 +439,6 @@ protected:
         ASSERT_TRUE(played) << "fewer than two games";
         EXPECT_TRUE(Quiet(2500ms)) << "presses after Stop";
         ExpectOnlyCorrectPlays();
-        EXPECT_TRUE(LoggedStart("zoom step 2 in window")) << "no zoom steps in the log";
-        EXPECT_TRUE(Logged("zoom of window 1 set to 50 % for a scale of 200 %") ||
-                    Logged("zoom of window 1 set to 67 % for a scale of 150 %"));
-        // Where the keyboard follows the pointer, auto-play handed it to the game so.
-        EXPECT_TRUE(LoggedStart("pointer rested on the game"));
     }
     void ExpectOnlyCorrectPlays() {
         const PlayJudgement judgement = JudgePlays(server_.Events());
@@ -623,15 +623,11 @@ TEST_P(GnomeShellE2e, PlaysTwoGamesWithoutOpeningTheOverview) {
                   c.browser);
         ASSERT_TRUE(WaitFor([&] { return LoggedStart("game drawn at 200 %"); }, 30s, 200ms));
         ASSERT_TRUE(WaitFor([&] { return Logged("status: Zoom: press Autoplay"); }, 10s, 100ms));
-        ASSERT_TRUE(PressOnGnome("Start"));
-        ASSERT_TRUE(AnswerDialog(true)) << "no remote-control dialog";
-        ASSERT_TRUE(WaitFor([&] { return Logged("auto-play started"); }, 20s, 100ms));
-        const bool played =
-            WaitFor([&] { return Count("press", "endpanel-continue") >= 2; }, 400s, 500ms);
-        ASSERT_TRUE(PressOnGnome("Stop"));
-        ASSERT_TRUE(played) << "fewer than two games";
-        EXPECT_TRUE(Quiet(2500ms)) << "presses after Stop";
-        ExpectOnlyCorrectPlays();
+        AutoplayTwoGames([&](const std::string& label) { return PressOnGnome(label); },
+                         [&] { ASSERT_TRUE(AnswerDialog(true)) << "no remote-control dialog"; });
+        if (HasFatalFailure()) {
+            return;
+        }
         EXPECT_TRUE(LoggedStart("zoom step 2 in window")) << "no zoom steps in the log";
         EXPECT_TRUE(Logged("zoom of window 1 set to 50 % for a scale of 200 %"));
     }
