@@ -10,6 +10,7 @@
 #include "strategy/CardCount.h"
 #include "strategy/Strategy.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -51,8 +52,22 @@ protected:
     void TearDown() override {
         StopWatchingTheOverview();
         program_.reset();
-        // A failure's story is in the program's log, which goes with the folder.
+        // A failure's story is in the program's log, which goes with the folder: its end is
+        // printed, and the whole of it is kept beside the page's log of the same run.
         if (HasFailure() && !folder_.empty()) {
+            const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            std::string name = std::string(test->test_suite_name()) + "." + test->name();
+            std::replace(name.begin(), name.end(), '/', '-');
+            const fs::path kept = fs::path(TABROVO_E2E_OUTPUT_DIR) / "wayland-failures" / name;
+            std::error_code error;
+            fs::create_directories(kept, error);
+            fs::copy_file(folder_ / "state" / "tabrovo" / "tabrovo.log", kept / "tabrovo.log",
+                          fs::copy_options::overwrite_existing, error);
+            std::ofstream page(kept / "page.jsonl");
+            for (const auto& event : server_.Events()) {
+                page << event.dump() << '\n';
+            }
+            std::cerr << "the whole logs of this run: " << kept << '\n';
             const auto messages = LogMessages();
             const std::size_t from = messages.size() > 200 ? messages.size() - 200 : 0;
             for (std::size_t i = from; i < messages.size(); ++i) {
