@@ -413,7 +413,9 @@ protected:
     void StartGnomeShell(const std::string& settings, std::vector<std::string> arguments = {}) {
         arguments.insert(arguments.begin(), "--shell");
         StartDesktop("gnome-session", "SESSION_USER", settings, arguments);
-        LeaveOverviewAndWatchIt();
+        if (!HasFatalFailure()) {
+            LeaveOverviewAndWatchIt();
+        }
     }
     bool LoggedStart(const std::string& start) const {
         const auto messages = LogMessages();
