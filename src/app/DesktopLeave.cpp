@@ -44,7 +44,9 @@ QString DesktopLeave::StatusText() {
             text = QStringLiteral("Screen sharing ended");
             break;
         case ScreenAccessState::Failed:
-            text = QStringLiteral("Screen sharing failed");
+            text = access_->FailureStatus().empty()
+                       ? QStringLiteral("Screen sharing failed")
+                       : QString::fromStdString(access_->FailureStatus());
             break;
         }
     }

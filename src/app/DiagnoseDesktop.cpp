@@ -75,6 +75,10 @@ int RunDiagnoseCommand(const CommandLine& line, const std::string& version,
             return Fail("the desktop's user did not allow the screen to be shared");
         }
         // Failed also covers a stream that was shared but never showed a picture.
+        if (access != nullptr && access->AccessState() == ScreenAccessState::Failed &&
+            !access->FailureRemedy().empty()) {
+            return Fail(access->FailureStatus() + ": " + access->FailureRemedy());
+        }
         if (access != nullptr && access->AccessState() == ScreenAccessState::Failed) {
             return Fail("the desktop's screen sharing failed, or showed no picture (the log "
                         "says which)");

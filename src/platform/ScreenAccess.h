@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace tabrovo {
 
 // Where the program stands with a desktop that shows its screen, or lets it press, only with
@@ -47,6 +49,10 @@ public:
     virtual ScreenAccessState ControlState() const { return ScreenAccessState::Granted; }
     // Asks for that leave; nothing while a question is open or the leave is given.
     virtual void AskControl() {}
+    // Where the state is Failed for a reason the user can mend: a few words for the status
+    // line, and what to do, for the log and the diagnosis. Empty otherwise.
+    virtual std::string FailureStatus() const { return {}; }
+    virtual std::string FailureRemedy() const { return {}; }
 };
 
 } // namespace tabrovo

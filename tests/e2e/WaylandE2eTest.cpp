@@ -664,11 +664,12 @@ INSTANTIATE_TEST_SUITE_P(, GnomeShellE2e,
 
 // KDE Plasma's own compositor and portal: KWin 5.27 headless (--virtual) and
 // xdg-desktop-portal-kde. The portal asks with KDE's dialog, keeps the user's leave in a
-// token and starts a PipeWire stream, but KWin's virtual backend never records a picture into
-// a stream of an output (it emits no Output::outputChange after presenting; only its DRM and
-// nested backends do). So on this desktop the program can only be seen to ask, to keep the
-// leave, to say a refusal, and to say that the shared screen showed nothing, rather than wait.
-TEST_F(WaylandE2e, OnKdeThePortalAsksOnceKeepsTheLeaveAndAStreamWithoutPictureIsSaid) {
+// token and starts a PipeWire stream, but KWin's virtual backend, like KWin without a GPU,
+// never records a picture into a stream of an output. The program then reads the screen
+// through KWin's own ScreenShot2, which KWin allows only to a program whose desktop file names
+// it: refused here (no such file for the test's copy of the program), which the status line
+// says, while the leave is still kept for the next start.
+TEST_F(WaylandE2e, OnKdeThePortalAsksOnceKeepsTheLeaveAndKWinsRefusalIsSaid) {
     StartDesktop("kde-session", "SESSION_USER");
     StartProgram();
     ASSERT_TRUE(AnswerDialog(true)) << "no screen-share dialog to answer";
@@ -677,16 +678,89 @@ TEST_F(WaylandE2e, OnKdeThePortalAsksOnceKeepsTheLeaveAndAStreamWithoutPictureIs
     EXPECT_TRUE(WaitFor(
         [&] {
             return LoggedStart("PipeWire: the screen's stream (node ") &&
-                   Logged("status: Screen sharing failed");
+                   LoggedStart("KWin refuses the program its screenshots") &&
+                   Logged("status: KWin refused the screen");
         },
         30s, 200ms))
-        << "a stream that shows nothing was not said";
+        << "KWin's refusal was not said";
     EXPECT_FALSE(program_->WaitExit(0ms)) << "the program ended when the screen showed nothing";
 
     // The leave is kept: the next start is not asked again (nobody answers a dialog now) and
     // gets its stream.
     RestartWithTheKeptLeave("the desktop shares its screen: PipeWire node ");
 }
+
+// KDE Plasma as a user has it once Tabrovo is installed: its desktop file names KWin's
+// ScreenShot2 (here a file of the user's for the test's copy of the program), so the screen is
+// read through KWin's pictures where the stream shows none, and the RemoteDesktop portal
+// presses. At 100 % Play Hint makes one move and Autoplay plays two whole games; at 200 % the
+// zoom is found by looking first. Every play is the strategy's, no press off a control.
+class KdeE2e : public WaylandE2e, public ::testing::WithParamInterface<ShellCase> {
+protected:
+    // A desktop file of the user's that lets the program's copy take KWin's pictures.
+    void AllowKWinScreenShots() {
+        const fs::path applications =
+            fs::path(session_->Value("XDG_RUNTIME_DIR")) / "home/.local/share/applications";
+        fs::create_directories(applications);
+        std::ofstream(applications / "tabrovo-e2e.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Tabrovo (test)\nExec="
+            << (folder_ / "tabrovo").string()
+            << "\nNoDisplay=true\nX-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n";
+        if (!session_->User().empty()) {
+            const passwd* user = getpwnam(session_->User().c_str());
+            ASSERT_NE(user, nullptr);
+            for (fs::path part = applications; part.filename() != "home";
+                 part = part.parent_path()) {
+                ASSERT_EQ(chown(part.c_str(), user->pw_uid, user->pw_gid), 0);
+            }
+            ASSERT_EQ(
+                chown((applications / "tabrovo-e2e.desktop").c_str(), user->pw_uid, user->pw_gid),
+                0);
+        }
+    }
+};
+
+TEST_P(KdeE2e, ReadsThroughKWinsPicturesAndPlaysTwoGames) {
+    const ShellCase c = GetParam();
+    const bool scaled = c.scalePercent != 100;
+    StartDesktop("kde-session", "SESSION_USER", kPlaySettings,
+                 scaled ? std::vector<std::string>{"--size", "2560x1600", "--scale", "2"}
+                        : std::vector<std::string>{});
+    AllowKWinScreenShots();
+    if (HasFatalFailure()) {
+        return;
+    }
+    StartProgram();
+    ASSERT_TRUE(AnswerDialog(true)) << "no screen-share dialog to answer";
+    ASSERT_TRUE(WaitFor([&] { return Logged("KWin: first picture of the screen"); }, 30s, 100ms));
+    const auto press = [&](const std::string& label) { return PressOnGnome(label); };
+    size_ = std::string(c.browser) == "firefox" ? "800,640" : "780,565";
+    if (!scaled) {
+        browserName_ = c.browser;
+        // KDE gives the pointer and keyboard without a question.
+        PlayHintThenTwoGames(press, [] {});
+    } else {
+        OpenTable("seed=27&rounds=2&speed=0", size_, "desktop", c.browser);
+        ASSERT_TRUE(WaitFor([&] { return LoggedStart("game drawn at 200 %"); }, 30s, 200ms));
+        AutoplayTwoGames(press);
+        if (HasFatalFailure()) {
+            return;
+        }
+        EXPECT_TRUE(LoggedStart("zoom step 2 in window")) << "no zoom steps in the log";
+        EXPECT_TRUE(Logged("zoom of window 1 set to 50 % for a scale of 200 %"));
+    }
+    EXPECT_TRUE(Logged("the desktop gives its pointer and keyboard"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, KdeE2e,
+                         ::testing::Values(ShellCase{"chromium", 100}, ShellCase{"firefox", 100},
+                                           ShellCase{"chromium", 200}, ShellCase{"firefox", 200}),
+                         [](const auto& param) {
+                             return std::string(param.param.browser == std::string("firefox")
+                                                    ? "Firefox"
+                                                    : "Chromium") +
+                                    "At" + std::to_string(param.param.scalePercent);
+                         });
 
 TEST_F(WaylandE2e, OnKdeARefusalIsSaidAndTheProgramGoesOn) {
     StartDesktop("kde-session", "SESSION_USER");

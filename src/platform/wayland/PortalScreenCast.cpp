@@ -2,11 +2,13 @@
 
 #include "base/Log.h"
 #include "platform/wayland/FrameImport.h"
+#include "platform/wayland/KWinScreenShot.h"
 #include "platform/wayland/PipeWireFormats.h"
 #include "platform/wayland/PortalInputQueue.h"
 #include "platform/wayland/UniqueFd.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <gio/gio.h>
 #include <libportal/portal.h>
@@ -187,8 +189,30 @@ struct PortalScreenCast::Stream {
     // The kinds of bad buffers already said in the log (a bit per FrameFault); PipeWire's
     // thread's.
     unsigned faultsLogged = 0;
+    // KWin's pictures of its workspace, where the stream shows none: the newest one, and the
+    // thread that takes them, one whenever the one before has been read (no faster than
+    // kShotIntervalMs), so that a still table costs a picture now and then, not a stream.
+    WorkspaceShot shot;
+    bool showsShots = false;
+    struct ShotTaker {
+        std::thread thread;
+        std::mutex lock;
+        std::condition_variable wake;
+        bool stop = false;
+        bool wanted = true;
+    };
+    std::unique_ptr<ShotTaker> shots;
 
     ~Stream() {
+        // The pictures' thread first: it may be taking one.
+        if (shots != nullptr) {
+            {
+                const std::lock_guard guard(shots->lock);
+                shots->stop = true;
+            }
+            shots->wake.notify_all();
+            shots->thread.join();
+        }
         // PipeWire's thread first, so that no callback runs while the rest goes; the listener
         // next, so that the stream's own end is not taken for a failure.
         if (running) {
@@ -249,10 +273,19 @@ std::unique_ptr<PortalScreenCast> PortalScreenCast::Open(const std::string& rest
     LogInfo(control ? "the RemoteDesktop portal can take presses"
                     : "no RemoteDesktop portal with a pointer and a keyboard: the program can read "
                       "and advise, not play");
+    // KWin's own screenshots stand in for a stream that shows nothing (KWin without a GPU).
+    auto kwin = std::make_unique<KWinScreenShot>(bus, "org.kde.KWin.ScreenShot2");
+    if (!kwin->Offered()) {
+        kwin.reset();
+    } else {
+        LogInfo("KWin's ScreenShot2 is there, should the portal's stream show no picture");
+    }
     g_object_unref(bus);
-    return std::unique_ptr<PortalScreenCast>(
+    auto cast = std::unique_ptr<PortalScreenCast>(
         new PortalScreenCast(restoreToken, std::move(keepToken),
                              (modes & XDP_CURSOR_MODE_HIDDEN) != 0, control, firstFrameWait));
+    cast->kwinShots_ = std::move(kwin);
+    return cast;
 }
 
 PortalScreenCast::PortalScreenCast(std::string restoreToken, TokenKeeper keepToken,
@@ -638,10 +671,18 @@ void PortalScreenCast::Ask() {
 
 bool PortalScreenCast::ReadNewest(const std::function<void(const FrameView&)>& read) {
     const std::lock_guard guard(frameLock_);
-    if (stream_ == nullptr || stream_->newest == nullptr) {
+    if (stream_ == nullptr || (stream_->newest == nullptr && !stream_->showsShots)) {
         return false;
     }
     read(stream_->view);
+    if (stream_->shots != nullptr) {
+        // Read: the next picture may be taken.
+        {
+            const std::lock_guard wanted(stream_->shots->lock);
+            stream_->shots->wanted = true;
+        }
+        stream_->shots->wake.notify_all();
+    }
     return true;
 }
 
@@ -748,9 +789,27 @@ bool PortalScreenCast::StartStream(int pipewireFd, std::uint32_t node) {
         return false;
     }
     stream_->running = true;
+    const std::uint64_t generation = stream_->generation;
+    // KWin without a GPU links the stream and sends nothing; its own screenshots then show
+    // the screen (at once for the streams after the first that showed nothing).
+    if (kwinShots_ != nullptr) {
+        Post(
+            [this, generation, node] {
+                if (stream_ != nullptr && stream_->generation == generation &&
+                    stream_->frames.load() == 0 && stream_->shots == nullptr) {
+                    if (!streamsShowNothing_) {
+                        LogWarning("PipeWire: the screen's stream (node ", node,
+                                   ") shows no picture after ", kShotFallbackMs,
+                                   " ms: the screen is read through KWin's ScreenShot2");
+                    }
+                    streamsShowNothing_ = true;
+                    StartShots();
+                }
+            },
+            streamsShowNothing_ ? 0 : kShotFallbackMs);
+    }
     // A stream that shows nothing (a node that is not there, a producer that never sends)
     // fails rather than leave the program waiting for ever.
-    const std::uint64_t generation = stream_->generation;
     Post(
         [this, generation, node] {
             if (stream_ != nullptr && stream_->generation == generation &&
@@ -762,6 +821,93 @@ bool PortalScreenCast::StartStream(int pipewireFd, std::uint32_t node) {
         },
         static_cast<unsigned>(firstFrameWait_.count()));
     return true;
+}
+
+std::string PortalScreenCast::FailureStatus() const {
+    return screenshotsRefused_.load() ? "KWin refused the screen" : std::string();
+}
+
+std::string PortalScreenCast::FailureRemedy() const {
+    if (!screenshotsRefused_.load()) {
+        return {};
+    }
+    return "KWin shows its screen only to programs whose desktop file names "
+           "org.kde.KWin.ScreenShot2 in X-KDE-DBUS-Restricted-Interfaces, as the installed "
+           "Tabrovo's does: run the installed tabrovo (the package's), or give this one such a "
+           "desktop file in ~/.local/share/applications with its path in Exec=";
+}
+
+void PortalScreenCast::StartShots() {
+    Stream* stream = stream_.get();
+    stream->shots = std::make_unique<Stream::ShotTaker>();
+    Stream::ShotTaker& taker = *stream->shots;
+    const std::uint64_t generation = stream->generation;
+    taker.thread = std::thread([this, stream, &taker, generation] {
+        std::string lastFailure;
+        for (;;) {
+            {
+                std::unique_lock lock(taker.lock);
+                taker.wake.wait(lock, [&] { return taker.stop || taker.wanted; });
+                if (taker.stop) {
+                    return;
+                }
+                taker.wanted = false;
+            }
+            const auto started = std::chrono::steady_clock::now();
+            WorkspaceShot shot;
+            std::string error;
+            const KWinScreenShot::Outcome outcome = kwinShots_->CaptureWorkspace(shot, error);
+            if (outcome == KWinScreenShot::Outcome::Taken) {
+                if (!lastFailure.empty()) {
+                    LogInfo("KWin's ScreenShot2 gives pictures again");
+                    lastFailure.clear();
+                }
+                TakeShot(stream, std::move(shot));
+            } else if (outcome == KWinScreenShot::Outcome::Refused) {
+                screenshotsRefused_ = true;
+                LogError("KWin refuses the program its screenshots (", error, "). ",
+                         FailureRemedy());
+                Post([this, generation] { EndStream(generation); });
+                return;
+            } else if (error != lastFailure) {
+                LogWarning("KWin's ScreenShot2 gave no picture: ", error);
+                lastFailure = error;
+            }
+            // No faster than the reading's pace needs, nor than a picture takes.
+            std::unique_lock lock(taker.lock);
+            taker.wake.wait_until(lock, started + std::chrono::milliseconds(kShotIntervalMs),
+                                  [&] { return taker.stop; });
+            if (taker.stop) {
+                return;
+            }
+        }
+    });
+}
+
+void PortalScreenCast::TakeShot(void* shown, WorkspaceShot shot) {
+    auto* stream = static_cast<Stream*>(shown);
+    {
+        const std::lock_guard guard(frameLock_);
+        // A stream gone since (asked anew, ended) takes no more pictures.
+        if (stream_.get() != stream) {
+            return;
+        }
+        stream->shot = std::move(shot);
+        stream->view = stream->shot.View();
+        stream->format = StreamFormat{static_cast<unsigned>(stream->shot.width),
+                                      static_cast<unsigned>(stream->shot.height), 0};
+        stream->showsShots = true;
+    }
+    if (frames_.fetch_add(1) == 0) {
+        LogInfo("KWin: first picture of the screen");
+    }
+    if (stream->frames.fetch_add(1) == 0) {
+        Settle(ScreenAccessState::Granted);
+    }
+    if (controlAwaitsFrame_.exchange(false)) {
+        LogInfo("KWin: first picture of the remote-desktop session");
+        controlState_ = ScreenAccessState::Granted;
+    }
 }
 
 void PortalScreenCast::StopStream() {

@@ -2,6 +2,7 @@
 
 #include "platform/ScreenAccess.h"
 #include "platform/wayland/FrameSource.h"
+#include "platform/wayland/KWinScreenShot.h"
 
 #include <atomic>
 #include <chrono>
@@ -58,6 +59,8 @@ public:
     void Ask() override;
     ScreenAccessState ControlState() const override { return controlState_.load(); }
     void AskControl() override;
+    std::string FailureStatus() const override;
+    std::string FailureRemedy() const override;
 
     // Whether the desktop can take presses at all (it has the RemoteDesktop portal with a
     // pointer and a keyboard).
@@ -115,9 +118,23 @@ private:
     void OnStreamFormat(const void* param);
     void OnStreamProcess();
     void OnBufferRemoved(void* buffer);
+    // KWin's pictures in place of the stream's: taken on a thread of their own from the
+    // stream's start, each handed to TakeShot, which makes it the frame read.
+    void StartShots();
+    void TakeShot(void* stream, WorkspaceShot shot);
+
+    // How long a stream may show nothing before KWin's pictures stand in for it, and how often
+    // a picture is taken at the most.
+    static constexpr unsigned kShotFallbackMs = 3000;
+    static constexpr int kShotIntervalMs = 100;
 
     std::string restoreToken_;
     TokenKeeper keepToken_;
+    // KWin's screenshots, where KWin offers them; whether a stream has shown nothing (the later
+    // ones are not waited for), and whether KWin refused the program its pictures.
+    std::unique_ptr<KWinScreenShot> kwinShots_;
+    bool streamsShowNothing_ = false;
+    std::atomic<bool> screenshotsRefused_{false};
     bool cursorHidden_;
     bool controlOffered_;
     std::chrono::milliseconds firstFrameWait_;
