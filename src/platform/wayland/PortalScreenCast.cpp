@@ -7,6 +7,7 @@
 #include "platform/wayland/PortalInputQueue.h"
 #include "platform/wayland/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -194,6 +195,8 @@ struct PortalScreenCast::Stream {
     // kShotIntervalMs), so that a still table costs a picture now and then, not a stream.
     WorkspaceShot shot;
     bool showsShots = false;
+    // When the picture held began to be taken, on the steady clock.
+    std::chrono::steady_clock::rep shotStartedAt = 0;
     struct ShotTaker {
         std::thread thread;
         std::mutex lock;
@@ -444,6 +447,19 @@ bool PortalScreenCast::OpenStream(void* started) {
     originX_ = x;
     originY_ = y;
     streamNode_ = node;
+    // The portal names the stream's size in the desktop's units; KDE's portal gives its pixels
+    // there on a scaled output (2560 x 1600 for an output of 1280 x 800 units at 200 %), where
+    // its absolute pointer takes units: the output's own size in units, the compositor's word,
+    // is taken instead when the stream's is a whole multiple of it.
+    if (outputUnits_ && outputUnits_->width > 0 && outputUnits_->height > 0 &&
+        width > outputUnits_->width && width % outputUnits_->width == 0 &&
+        height == outputUnits_->height * (width / outputUnits_->width)) {
+        LogInfo("the portal gives the stream's size in pixels (", width, " x ", height,
+                "); the output is ", outputUnits_->width, " x ", outputUnits_->height,
+                " of the desktop's units, which the pointer's places are given in");
+        width = outputUnits_->width;
+        height = outputUnits_->height;
+    }
     streamWidth_ = width;
     streamHeight_ = height;
     LogInfo("the desktop shares its screen: PipeWire node ", node, ", ", width, " x ", height,
@@ -605,7 +621,14 @@ void PortalScreenCast::Key(int keysym, bool pressed) {
     Send({InputEvent::Kind::Key, {}, keysym, pressed});
 }
 
+bool PortalScreenCast::Pressing() const {
+    const auto sinceInput = std::chrono::steady_clock::now().time_since_epoch() -
+                            std::chrono::steady_clock::duration(lastInput_.load());
+    return lastInput_.load() != 0 && sinceInput < std::chrono::milliseconds(kShotsAfterInputMs);
+}
+
 void PortalScreenCast::Send(InputEvent event) {
+    lastInput_ = std::chrono::steady_clock::now().time_since_epoch().count();
     if (controlState_.load() != ScreenAccessState::Granted) {
         if (!inputRefusalLogged_.exchange(true)) {
             LogWarning("input dropped: the desktop has not given its pointer and keyboard");
@@ -635,7 +658,14 @@ void PortalScreenCast::SendPending() {
     }
     PortalInputQueue& input = *portal_->input;
     const Point origin = Origin();
-    const std::optional<Size> frame = FrameSize();
+    // The frame's size as it is now: the portal's thread never waits for a newer picture.
+    std::optional<Size> frame;
+    {
+        const std::lock_guard guard(frameLock_);
+        if (stream_ != nullptr && (stream_->newest != nullptr || stream_->showsShots)) {
+            frame = Size{stream_->view.width, stream_->view.height};
+        }
+    }
     const int streamWidth = streamWidth_.load();
     const int streamHeight = streamHeight_.load();
     for (const InputEvent& event : events) {
@@ -670,7 +700,32 @@ void PortalScreenCast::Ask() {
 }
 
 bool PortalScreenCast::ReadNewest(const std::function<void(const FrameView&)>& read) {
-    const std::lock_guard guard(frameLock_);
+    std::unique_lock guard(frameLock_);
+    // A picture of KWin's taken before the program's last press (and the page's answer to it)
+    // shows the table as it was: while the program presses, a reading waits for a picture begun
+    // after the press's answer and at most kShotIntervalMs before the reading, as a stream
+    // would have brought it, for a second at the most.
+    if (stream_ != nullptr && stream_->showsShots && stream_->shots != nullptr && Pressing()) {
+        const auto ticks = [](int ms) {
+            return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::milliseconds(ms))
+                .count();
+        };
+        const auto fresh = std::max(lastInput_.load() + ticks(kPageAnswerMs),
+                                    std::chrono::steady_clock::now().time_since_epoch().count() -
+                                        ticks(kShotIntervalMs));
+        if (stream_->shotStartedAt < fresh) {
+            {
+                const std::lock_guard wanted(stream_->shots->lock);
+                stream_->shots->wanted = true;
+            }
+            stream_->shots->wake.notify_all();
+            shotArrived_.wait_for(guard, std::chrono::milliseconds(kFreshShotWaitMs), [&] {
+                return stream_ == nullptr || !stream_->showsShots ||
+                       stream_->shotStartedAt >= fresh;
+            });
+        }
+    }
     if (stream_ == nullptr || (stream_->newest == nullptr && !stream_->showsShots)) {
         return false;
     }
@@ -846,10 +901,17 @@ void PortalScreenCast::StartShots() {
         std::string lastFailure;
         for (;;) {
             {
+                // A picture once the one before has been read; and one after another while the
+                // program presses (within kShotsAfterInputMs of its last input), so that the
+                // reading after a press sees what the press did, not a picture from before it.
                 std::unique_lock lock(taker.lock);
-                taker.wake.wait(lock, [&] { return taker.stop || taker.wanted; });
+                taker.wake.wait_for(lock, std::chrono::milliseconds(kShotIntervalMs),
+                                    [&] { return taker.stop || taker.wanted; });
                 if (taker.stop) {
                     return;
+                }
+                if (!taker.wanted && !Pressing()) {
+                    continue;
                 }
                 taker.wanted = false;
             }
@@ -862,7 +924,7 @@ void PortalScreenCast::StartShots() {
                     LogInfo("KWin's ScreenShot2 gives pictures again");
                     lastFailure.clear();
                 }
-                TakeShot(stream, std::move(shot));
+                TakeShot(stream, std::move(shot), started.time_since_epoch().count());
             } else if (outcome == KWinScreenShot::Outcome::Refused) {
                 screenshotsRefused_ = true;
                 LogError("KWin refuses the program its screenshots (", error, "). ",
@@ -884,7 +946,8 @@ void PortalScreenCast::StartShots() {
     });
 }
 
-void PortalScreenCast::TakeShot(void* shown, WorkspaceShot shot) {
+void PortalScreenCast::TakeShot(void* shown, WorkspaceShot shot,
+                                std::chrono::steady_clock::rep startedAt) {
     auto* stream = static_cast<Stream*>(shown);
     {
         const std::lock_guard guard(frameLock_);
@@ -897,7 +960,9 @@ void PortalScreenCast::TakeShot(void* shown, WorkspaceShot shot) {
         stream->format = StreamFormat{static_cast<unsigned>(stream->shot.width),
                                       static_cast<unsigned>(stream->shot.height), 0};
         stream->showsShots = true;
+        stream->shotStartedAt = startedAt;
     }
+    shotArrived_.notify_all();
     if (frames_.fetch_add(1) == 0) {
         LogInfo("KWin: first picture of the screen");
     }

@@ -6,10 +6,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -61,6 +63,11 @@ public:
     void AskControl() override;
     std::string FailureStatus() const override;
     std::string FailureRemedy() const override;
+
+    // The first output's size in the desktop's own units, as the compositor told the program's
+    // Wayland connection; a stream whose size the portal gives in pixels instead (KDE's at a
+    // scale) is taken at this size. Set before Ask().
+    void SetOutputUnits(std::optional<Size> units) { outputUnits_ = units; }
 
     // Whether the desktop can take presses at all (it has the RemoteDesktop portal with a
     // pointer and a keyboard).
@@ -121,12 +128,19 @@ private:
     // KWin's pictures in place of the stream's: taken on a thread of their own from the
     // stream's start, each handed to TakeShot, which makes it the frame read.
     void StartShots();
-    void TakeShot(void* stream, WorkspaceShot shot);
+    void TakeShot(void* stream, WorkspaceShot shot, std::chrono::steady_clock::rep startedAt);
 
     // How long a stream may show nothing before KWin's pictures stand in for it, and how often
     // a picture is taken at the most.
     static constexpr unsigned kShotFallbackMs = 3000;
     static constexpr int kShotIntervalMs = 100;
+    static constexpr int kShotsAfterInputMs = 2000;
+    // How long after a press a page is taken to have drawn its answer, and how long a reading
+    // waits at the most for a picture begun after that.
+    static constexpr int kPageAnswerMs = 100;
+    static constexpr int kFreshShotWaitMs = 1000;
+    // Whether the program has sent input within kShotsAfterInputMs; from any thread.
+    bool Pressing() const;
 
     std::string restoreToken_;
     TokenKeeper keepToken_;
@@ -135,6 +149,9 @@ private:
     std::unique_ptr<KWinScreenShot> kwinShots_;
     bool streamsShowNothing_ = false;
     std::atomic<bool> screenshotsRefused_{false};
+    std::optional<Size> outputUnits_;
+    // When the program last sent input, on the steady clock (0: never).
+    std::atomic<std::chrono::steady_clock::rep> lastInput_{0};
     bool cursorHidden_;
     bool controlOffered_;
     std::chrono::milliseconds firstFrameWait_;
@@ -162,6 +179,8 @@ private:
     std::atomic<int> originX_{0};
     std::atomic<int> originY_{0};
     mutable std::mutex frameLock_;
+    // Told when a picture of KWin's has become the frame.
+    std::condition_variable shotArrived_;
     std::atomic<std::uint64_t> frames_{0};
     std::thread portalThread_;
 };

@@ -38,9 +38,17 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::Open(Options options) {
         return std::unique_ptr<WaylandDesktop>(new WaylandDesktop(
             std::move(wayland), std::move(wlr), access, "wlr-screencopy", std::move(input)));
     }
-    // The portal's way needs no connection of the program's own besides its window's.
+    // The portal's way needs no connection of the program's own besides its window's; what the
+    // compositor says of its output's place in the desktop's units is kept.
+    std::optional<Size> outputUnits;
+    if (WaylandOutput* output = wayland ? wayland->FirstOutput() : nullptr) {
+        if (output->logicalWidth.load() > 0 && output->logicalHeight.load() > 0) {
+            outputUnits = Size{output->logicalWidth.load(), output->logicalHeight.load()};
+        }
+    }
     wayland.reset();
     if (auto portal = PortalScreenCast::Open(options.restoreToken, std::move(options.keepToken))) {
+        portal->SetOutputUnits(outputUnits);
         ScreenAccess* access = portal.get();
         // Presses go through the RemoteDesktop portal, where the desktop has one.
         std::unique_ptr<InputSystem> input;
