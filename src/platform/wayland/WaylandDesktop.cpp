@@ -46,6 +46,12 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::Open(Options options) {
             outputUnits = Size{output->logicalWidth.load(), output->logicalHeight.load()};
         }
     }
+    if (outputUnits) {
+        LogInfo("the desktop's first output is ", outputUnits->width, " x ", outputUnits->height,
+                " of its units");
+    } else {
+        LogInfo("the compositor does not say its output's size in its units");
+    }
     wayland.reset();
     if (auto portal = PortalScreenCast::Open(options.restoreToken, std::move(options.keepToken))) {
         portal->SetOutputUnits(outputUnits);
