@@ -621,6 +621,11 @@ struct ShellCase {
     int scalePercent;
 };
 
+std::string ShellCaseName(const ::testing::TestParamInfo<ShellCase>& param) {
+    return std::string(param.param.browser == std::string("firefox") ? "Firefox" : "Chromium") +
+           "At" + std::to_string(param.param.scalePercent);
+}
+
 class GnomeShellE2e : public WaylandE2e, public ::testing::WithParamInterface<ShellCase> {};
 
 TEST_P(GnomeShellE2e, PlaysTwoGamesWithoutOpeningTheOverview) {
@@ -655,12 +660,7 @@ TEST_P(GnomeShellE2e, PlaysTwoGamesWithoutOpeningTheOverview) {
 
 INSTANTIATE_TEST_SUITE_P(, GnomeShellE2e,
                          ::testing::Values(ShellCase{"chromium", 100}, ShellCase{"firefox", 100}),
-                         [](const auto& param) {
-                             return std::string(param.param.browser == std::string("firefox")
-                                                    ? "Firefox"
-                                                    : "Chromium") +
-                                    "At" + std::to_string(param.param.scalePercent);
-                         });
+                         ShellCaseName);
 
 // KDE Plasma's own compositor and portal: KWin 5.27 headless (--virtual) and
 // xdg-desktop-portal-kde. The portal asks with KDE's dialog, keeps the user's leave in a
@@ -755,12 +755,7 @@ TEST_P(KdeE2e, ReadsThroughKWinsPicturesAndPlaysTwoGames) {
 INSTANTIATE_TEST_SUITE_P(, KdeE2e,
                          ::testing::Values(ShellCase{"chromium", 100}, ShellCase{"firefox", 100},
                                            ShellCase{"chromium", 200}, ShellCase{"firefox", 200}),
-                         [](const auto& param) {
-                             return std::string(param.param.browser == std::string("firefox")
-                                                    ? "Firefox"
-                                                    : "Chromium") +
-                                    "At" + std::to_string(param.param.scalePercent);
-                         });
+                         ShellCaseName);
 
 TEST_F(WaylandE2e, OnKdeARefusalIsSaidAndTheProgramGoesOn) {
     StartDesktop("kde-session", "SESSION_USER");
