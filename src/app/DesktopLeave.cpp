@@ -43,11 +43,12 @@ QString DesktopLeave::StatusText() {
         case ScreenAccessState::Revoked:
             text = QStringLiteral("Screen sharing ended");
             break;
-        case ScreenAccessState::Failed:
-            text = access_->FailureStatus().empty()
-                       ? QStringLiteral("Screen sharing failed")
-                       : QString::fromStdString(access_->FailureStatus());
+        case ScreenAccessState::Failed: {
+            const std::string reason = access_->FailureStatus();
+            text = reason.empty() ? QStringLiteral("Screen sharing failed")
+                                  : QString::fromStdString(reason);
             break;
+        }
         }
     }
     // The desktop's answer stands in the status line in place of the board's status; it goes

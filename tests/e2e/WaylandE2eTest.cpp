@@ -356,7 +356,7 @@ protected:
         StartGnomeShell(kPlaySettings);
         StartProgram();
         ASSERT_TRUE(AnswerDialog(true)) << "no screen-share dialog to answer";
-        size_ = browser == "firefox" ? "800,640" : "780,565";
+        size_ = PageWindowSize(browser);
         browserName_ = browser;
         PlayHintThenTwoGames(
             [&](const std::string& label) { return PressOnGnome(label); },
@@ -456,6 +456,28 @@ protected:
         ASSERT_TRUE(played) << "fewer than two games";
         EXPECT_TRUE(Quiet(2500ms)) << "presses after Stop";
         ExpectOnlyCorrectPlays();
+    }
+    // The page opened at the desktop's 200 % in `browser`; once the game is seen drawn so (and
+    // the status says `status`, when given), Autoplay finds the zoom by looking and plays two
+    // whole games.
+    void ZoomAt200ThenTwoGames(const std::string& browser,
+                               const std::function<bool(const std::string&)>& press,
+                               const std::function<void()>& allow, const std::string& status) {
+        OpenTable("seed=27&rounds=2&speed=0", PageWindowSize(browser), "desktop", browser);
+        ASSERT_TRUE(WaitFor([&] { return LoggedStart("game drawn at 200 %"); }, 30s, 200ms));
+        if (!status.empty()) {
+            ASSERT_TRUE(WaitFor([&] { return Logged(status); }, 10s, 100ms));
+        }
+        AutoplayTwoGames(press, allow);
+        if (HasFatalFailure()) {
+            return;
+        }
+        EXPECT_TRUE(LoggedStart("zoom step 2 in window")) << "no zoom steps in the log";
+        EXPECT_TRUE(Logged("zoom of window 1 set to 50 % for a scale of 200 %"));
+    }
+    // A window that holds the page with the frame the desktop, or Firefox itself, draws.
+    static std::string PageWindowSize(const std::string& browser) {
+        return browser == "firefox" ? "800,640" : "780,565";
     }
     void ExpectOnlyCorrectPlays() {
         const PlayJudgement judgement = JudgePlays(server_.Events());
@@ -641,18 +663,13 @@ TEST_P(GnomeShellE2e, PlaysTwoGamesWithoutOpeningTheOverview) {
         ASSERT_TRUE(AnswerDialog(true)) << "no screen-share dialog to answer";
         ASSERT_TRUE(
             WaitFor([&] { return Logged("PipeWire: first frame of the screen"); }, 20s, 100ms));
-        OpenTable("seed=27&rounds=2&speed=0",
-                  std::string(c.browser) == "firefox" ? "800,640" : "780,565", "desktop",
-                  c.browser);
-        ASSERT_TRUE(WaitFor([&] { return LoggedStart("game drawn at 200 %"); }, 30s, 200ms));
-        ASSERT_TRUE(WaitFor([&] { return Logged("status: Zoom: press Autoplay"); }, 10s, 100ms));
-        AutoplayTwoGames([&](const std::string& label) { return PressOnGnome(label); },
-                         [&] { ASSERT_TRUE(AnswerDialog(true)) << "no remote-control dialog"; });
+        ZoomAt200ThenTwoGames(
+            c.browser, [&](const std::string& label) { return PressOnGnome(label); },
+            [&] { ASSERT_TRUE(AnswerDialog(true)) << "no remote-control dialog"; },
+            "status: Zoom: press Autoplay");
         if (HasFatalFailure()) {
             return;
         }
-        EXPECT_TRUE(LoggedStart("zoom step 2 in window")) << "no zoom steps in the log";
-        EXPECT_TRUE(Logged("zoom of window 1 set to 50 % for a scale of 200 %"));
     }
     EXPECT_FALSE(overviewOpened_.load()) << "the overview opened while the program played";
     RestartWithTheKeptLeave("the desktop shares its screen: PipeWire node ");
@@ -734,20 +751,17 @@ TEST_P(KdeE2e, ReadsThroughKWinsPicturesAndPlaysTwoGames) {
     ASSERT_TRUE(AnswerDialog(true)) << "no screen-share dialog to answer";
     ASSERT_TRUE(WaitFor([&] { return Logged("KWin: first picture of the screen"); }, 30s, 100ms));
     const auto press = [&](const std::string& label) { return PressOnGnome(label); };
-    size_ = std::string(c.browser) == "firefox" ? "800,640" : "780,565";
+    // KDE gives the pointer and keyboard without a question.
     if (!scaled) {
+        size_ = PageWindowSize(c.browser);
         browserName_ = c.browser;
-        // KDE gives the pointer and keyboard without a question.
         PlayHintThenTwoGames(press, [] {});
     } else {
-        OpenTable("seed=27&rounds=2&speed=0", size_, "desktop", c.browser);
-        ASSERT_TRUE(WaitFor([&] { return LoggedStart("game drawn at 200 %"); }, 30s, 200ms));
-        AutoplayTwoGames(press);
+        ZoomAt200ThenTwoGames(
+            c.browser, press, [] {}, "");
         if (HasFatalFailure()) {
             return;
         }
-        EXPECT_TRUE(LoggedStart("zoom step 2 in window")) << "no zoom steps in the log";
-        EXPECT_TRUE(Logged("zoom of window 1 set to 50 % for a scale of 200 %"));
     }
     EXPECT_TRUE(Logged("the desktop gives its pointer and keyboard"));
 }

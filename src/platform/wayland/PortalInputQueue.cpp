@@ -130,10 +130,6 @@ void PortalInputQueue::SetSession(const std::string& handle) {
     shared_->session = handle;
 }
 
-const std::string& PortalInputQueue::Session() const {
-    return shared_->session;
-}
-
 void PortalInputQueue::Push(const char* method, GVariant* arguments) {
     if (shared_->session.empty()) {
         g_variant_unref(g_variant_ref_sink(arguments));

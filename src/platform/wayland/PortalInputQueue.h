@@ -28,7 +28,6 @@ public:
     // The session the calls belong to (its object path); a new one drops the calls still
     // queued for the old, an empty one drops them and sends nothing until a session is set.
     void SetSession(const std::string& handle);
-    const std::string& Session() const;
 
     // The portal's Notify calls of the same names, in the stream's own units.
     void PointerMotion(double dx, double dy);

@@ -195,14 +195,23 @@ struct PortalScreenCast::Stream {
     // kShotIntervalMs), so that a still table costs a picture now and then, not a stream.
     WorkspaceShot shot;
     bool showsShots = false;
-    // When the picture held began to be taken, on the steady clock.
-    std::chrono::steady_clock::rep shotStartedAt = 0;
+    // When the picture held began to be taken.
+    std::chrono::steady_clock::time_point shotStartedAt;
     struct ShotTaker {
         std::thread thread;
         std::mutex lock;
         std::condition_variable wake;
         bool stop = false;
         bool wanted = true;
+
+        // Asks for the next picture.
+        void Want() {
+            {
+                const std::lock_guard guard(lock);
+                wanted = true;
+            }
+            wake.notify_all();
+        }
     };
     std::unique_ptr<ShotTaker> shots;
 
@@ -622,13 +631,13 @@ void PortalScreenCast::Key(int keysym, bool pressed) {
 }
 
 bool PortalScreenCast::Pressing() const {
-    const auto sinceInput = std::chrono::steady_clock::now().time_since_epoch() -
-                            std::chrono::steady_clock::duration(lastInput_.load());
-    return lastInput_.load() != 0 && sinceInput < std::chrono::milliseconds(kShotsAfterInputMs);
+    const auto input = lastInput_.load();
+    return input != std::chrono::steady_clock::time_point{} &&
+           std::chrono::steady_clock::now() - input < std::chrono::milliseconds(kShotsAfterInputMs);
 }
 
 void PortalScreenCast::Send(InputEvent event) {
-    lastInput_ = std::chrono::steady_clock::now().time_since_epoch().count();
+    lastInput_ = std::chrono::steady_clock::now();
     if (controlState_.load() != ScreenAccessState::Granted) {
         if (!inputRefusalLogged_.exchange(true)) {
             LogWarning("input dropped: the desktop has not given its pointer and keyboard");
@@ -706,20 +715,11 @@ bool PortalScreenCast::ReadNewest(const std::function<void(const FrameView&)>& r
     // after the press's answer and at most kShotIntervalMs before the reading, as a stream
     // would have brought it, for a second at the most.
     if (stream_ != nullptr && stream_->showsShots && stream_->shots != nullptr && Pressing()) {
-        const auto ticks = [](int ms) {
-            return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                       std::chrono::milliseconds(ms))
-                .count();
-        };
-        const auto fresh = std::max(lastInput_.load() + ticks(kPageAnswerMs),
-                                    std::chrono::steady_clock::now().time_since_epoch().count() -
-                                        ticks(kShotIntervalMs));
+        const auto fresh =
+            std::max(lastInput_.load() + std::chrono::milliseconds(kPageAnswerMs),
+                     std::chrono::steady_clock::now() - std::chrono::milliseconds(kShotIntervalMs));
         if (stream_->shotStartedAt < fresh) {
-            {
-                const std::lock_guard wanted(stream_->shots->lock);
-                stream_->shots->wanted = true;
-            }
-            stream_->shots->wake.notify_all();
+            stream_->shots->Want();
             shotArrived_.wait_for(guard, std::chrono::milliseconds(kFreshShotWaitMs), [&] {
                 return stream_ == nullptr || !stream_->showsShots ||
                        stream_->shotStartedAt >= fresh;
@@ -732,11 +732,7 @@ bool PortalScreenCast::ReadNewest(const std::function<void(const FrameView&)>& r
     read(stream_->view);
     if (stream_->shots != nullptr) {
         // Read: the next picture may be taken.
-        {
-            const std::lock_guard wanted(stream_->shots->lock);
-            stream_->shots->wanted = true;
-        }
-        stream_->shots->wake.notify_all();
+        stream_->shots->Want();
     }
     return true;
 }
@@ -924,7 +920,7 @@ void PortalScreenCast::StartShots() {
                     LogInfo("KWin's ScreenShot2 gives pictures again");
                     lastFailure.clear();
                 }
-                TakeShot(stream, std::move(shot), started.time_since_epoch().count());
+                TakeShot(stream, std::move(shot), started);
             } else if (outcome == KWinScreenShot::Outcome::Refused) {
                 screenshotsRefused_ = true;
                 LogError("KWin refuses the program its screenshots (", error, "). ",
@@ -947,7 +943,7 @@ void PortalScreenCast::StartShots() {
 }
 
 void PortalScreenCast::TakeShot(void* shown, WorkspaceShot shot,
-                                std::chrono::steady_clock::rep startedAt) {
+                                std::chrono::steady_clock::time_point startedAt) {
     auto* stream = static_cast<Stream*>(shown);
     {
         const std::lock_guard guard(frameLock_);

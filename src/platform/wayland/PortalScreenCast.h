@@ -2,7 +2,6 @@
 
 #include "platform/ScreenAccess.h"
 #include "platform/wayland/FrameSource.h"
-#include "platform/wayland/KWinScreenShot.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +15,9 @@
 #include <thread>
 
 namespace tabrovo {
+
+class KWinScreenShot;
+struct WorkspaceShot;
 
 // The screen of a desktop with the ScreenCast portal (GNOME, KDE): the user's leave asked
 // once, then a PipeWire stream of a monitor. The portal's answers arrive on a GLib thread of
@@ -128,7 +130,8 @@ private:
     // KWin's pictures in place of the stream's: taken on a thread of their own from the
     // stream's start, each handed to TakeShot, which makes it the frame read.
     void StartShots();
-    void TakeShot(void* stream, WorkspaceShot shot, std::chrono::steady_clock::rep startedAt);
+    void TakeShot(void* stream, WorkspaceShot shot,
+                  std::chrono::steady_clock::time_point startedAt);
 
     // How long a stream may show nothing before KWin's pictures stand in for it, and how often
     // a picture is taken at the most.
@@ -150,8 +153,8 @@ private:
     bool streamsShowNothing_ = false;
     std::atomic<bool> screenshotsRefused_{false};
     std::optional<Size> outputUnits_;
-    // When the program last sent input, on the steady clock (0: never).
-    std::atomic<std::chrono::steady_clock::rep> lastInput_{0};
+    // When the program last sent input (the clock's epoch: never).
+    std::atomic<std::chrono::steady_clock::time_point> lastInput_{};
     bool cursorHidden_;
     bool controlOffered_;
     std::chrono::milliseconds firstFrameWait_;
