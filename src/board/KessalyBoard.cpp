@@ -337,6 +337,25 @@ void CKessalyBoard::RecogniseCapture() {
     // Only the coach needs to know of an offer that is not answered for the user.
     insuranceVisible = journal_.load() != nullptr && Match(kInsuranceOffer, image, 366, 127, 28);
     actionAvailable = dealVisible || hitVisible || standVisible;
+    // Every play is chosen against the dealer's card, which the table shows whenever it
+    // offers one: where none is seen, something lies over it (a notification, the desktop's
+    // overview, another window), and the table is not read until it goes.
+    if (!dealVisible && player.GetCount() >= 2 && dealer.GetCount() == 0) {
+        SetStatus(StringId::kWaiting);
+        tableRecognised = false;
+        ClearAdvice();
+        if (!dealerUnseenLogged_) {
+            dealerUnseenLogged_ = true;
+            LogInfo("table not read: the dealer's card is not seen though the player's hand is; "
+                    "something covers it, and nothing is pressed until it shows");
+        }
+        if (Findings* findings = Recording()) {
+            findings->screen = "not read: the dealer's card is not seen (something covers it)";
+        }
+        return;
+    }
+    dealerUnseenLogged_ = false;
+    SetStatus(autoPlaying && !gameEnded ? StringId::kPlaying : StringId::kMonitoringGame);
     if (Match(kChip25, image, 251, 280, 45)) {
         shownBetLevel = 2;
     } else if (Match(kChip50, image, 273, 238, 45)) {
@@ -527,8 +546,8 @@ bool CKessalyBoard::HandleSpecialScreen(const CExtBitmap& picture) {
         return SideBetSteps();
     }
     if (Match(kPlayingTable, picture, 63, 68, 28)) {
+        // The status follows once the table has been read whole (RecogniseCapture).
         scoreCounted = false;
-        SetStatus(autoPlaying && !gameEnded ? StringId::kPlaying : StringId::kMonitoringGame);
         tableRecognised = true;
         tableShown = true;
         return false;

@@ -108,6 +108,8 @@ private:
     std::map<int, Bitmap> pictures_;
     // The last reading logged, so that each table is logged once.
     std::string loggedReading_;
+    // Whether the log has said that the dealer's card is hidden, until it shows again.
+    bool dealerUnseenLogged_ = false;
     // Set while a scan compares references along a strip, whose thousands of comparisons the
     // findings sum up instead of listing.
     bool scanning_ = false;

@@ -3,6 +3,7 @@
 
 #include "FakeTable.h"
 #include "ProgramBitmaps.h"
+#include "base/Text.h"
 #include "board/KessalyBoard.h"
 #include "board/StringTable.h"
 #include "image/Regions.h"
@@ -524,6 +525,38 @@ TEST_F(BoardTest, APictureOfTheTableShiftedIsNotRead) {
     ASSERT_TRUE(board_.image.Attach(taken));
     board_.RecogniseCapture();
     EXPECT_TRUE(board_.tableRecognised);
+}
+
+TEST_F(BoardTest, ATableWhoseDealerCardIsCoveredIsNeitherPlayedNorCounted) {
+    // A notification banner (or the desktop's overview) over the dealer's row while the table
+    // offers a play: played against no dealer card, the play would be a guess.
+    Show("playing");
+    const Bitmap page = scene_.page;
+    Bitmap covered = page;
+    const auto& origin = scene_.truth["origin"];
+    const int left = origin[0].get<int>() - 30;
+    const int top = origin[1].get<int>() - 72;
+    for (int y = top; y < top + 90; ++y) {
+        for (int x = left + 150; x < left + 440; ++x) {
+            covered.SetPixel(x, y, 0x303030);
+        }
+    }
+    game_.Show(covered);
+    board_.performMoves = true;
+    board_.autoPlaying = true;
+    const int before = board_.count.RunningCount();
+    EXPECT_FALSE(Cycle());
+    EXPECT_TRUE(board_.moves.empty());
+    EXPECT_TRUE(Buttons().empty()) << "a press on a table whose dealer card is covered";
+    EXPECT_EQ(board_.count.RunningCount(), before);
+    EXPECT_EQ(ToLowerAscii(board_.GetStatusText()), ToLowerAscii(LoadString(StringId::kWaiting)));
+
+    // Once it goes, the table is read and played.
+    game_.Show(page);
+    desktop_.AdvanceMs(1000);
+    EXPECT_TRUE(Cycle());
+    EXPECT_EQ(board_.moves.size(), 1u);
+    EXPECT_EQ(Buttons().size(), 2u) << "the play is pressed and released once";
 }
 
 TEST_F(BoardTest, APlayWhoseButtonIsNotOfferedIsMadeByTheTotals) {
