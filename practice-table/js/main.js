@@ -130,14 +130,26 @@ function pagePoint(event) {
 function attachInput() {
   // Either mouse button presses a control; the page never shows the browser's menu.
   window.addEventListener('contextmenu', (event) => event.preventDefault());
+  // What the browser believes of the buttons, said when it changes: a release the page never
+  // sees leaves the browser dragging, and every later press goes nowhere.
+  let buttonsHeld = 0;
   canvas.addEventListener('mousedown', (event) => {
     event.preventDefault();
     const { x, y } = pagePoint(event);
     const control = controlAt(x, y);
+    buttonsHeld = event.buttons;
     logEvent({ ev: 'press', button: event.button, x, y, control });
     if (control) game.press(control);
   });
+  canvas.addEventListener('mouseup', (event) => {
+    buttonsHeld = event.buttons;
+    logEvent({ ev: 'release', button: event.button });
+  });
   canvas.addEventListener('mousemove', (event) => {
+    if (event.buttons !== buttonsHeld) {
+      buttonsHeld = event.buttons;
+      logEvent({ ev: 'buttons', buttons: event.buttons });
+    }
     const { x, y } = pagePoint(event);
     const control = controlAt(x, y);
     const hover = control === 'hit' || control === 'deal' ? control : null;
