@@ -248,7 +248,14 @@ async function start() {
     onChange: () => update(),
     onEvent: (event) => logEvent(event),
   });
-  logEvent({ ev: 'layout', origin: [L.ORIGIN_ON_PAGE.x, L.ORIGIN_ON_PAGE.y], viewport: [innerWidth, innerHeight], ratio: pixelRatio });
+  // `scroll=N`: the page scrolled down N CSS pixels, as a user scrolls the site's header out of
+  // view, which brings the game up to where the desktop's notifications appear.
+  const scroll = number('scroll', 0);
+  if (scroll > 0) {
+    document.body.style.height = `${L.PAGE.h + scroll}px`;
+    window.scrollTo(0, scroll);
+  }
+  logEvent({ ev: 'layout', origin: [L.ORIGIN_ON_PAGE.x, L.ORIGIN_ON_PAGE.y], viewport: [innerWidth, innerHeight], ratio: pixelRatio, scroll: window.scrollY });
   if (params.has('scene')) {
     setUpScene(params.get('scene'));
   } else {

@@ -67,6 +67,7 @@ protected:
             for (const auto& event : server_.Events()) {
                 page << event.dump() << '\n';
             }
+            KeepTheDesktopsStory(kept);
             std::cerr << "the whole logs of this run: " << kept << '\n';
             const auto messages = LogMessages();
             const std::size_t from = messages.size() > 200 ? messages.size() - 200 : 0;
@@ -80,6 +81,28 @@ protected:
         fs::remove_all(folder_, ignored);
     }
 
+    // The desktop's own logs (its compositor's warnings, its portal's) and, on GNOME, a picture
+    // of its screen as the failure left it.
+    void KeepTheDesktopsStory(const fs::path& kept) const {
+        if (session_ == nullptr || !session_->IsReady()) {
+            return;
+        }
+        std::error_code error;
+        fs::copy(fs::path(session_->Value("XDG_RUNTIME_DIR")) / "log", kept / "desktop",
+                 fs::copy_options::overwrite_existing | fs::copy_options::recursive, error);
+        if (session_->Value("XDG_CURRENT_DESKTOP") != "GNOME" || folder_.empty()) {
+            return;
+        }
+        // Written by the desktop's user, into the program's folder, which is theirs.
+        const fs::path picture = folder_ / "screen.png";
+        std::string output;
+        if (RunTool("mutter-shot", {picture.string()}, &output) == 0) {
+            fs::copy_file(picture, kept / "screen.png", fs::copy_options::overwrite_existing,
+                          error);
+        } else {
+            std::cerr << "no picture of the screen: " << output << '\n';
+        }
+    }
     void StartDesktop(const std::string& script, const std::string& lastLine,
                       const std::string& settings = "[OPTIONS]\nAlwaysHint=1\n",
                       const std::vector<std::string>& arguments = {}) {
@@ -120,19 +143,33 @@ protected:
     // Answers the portal's screen-share dialog as a user does: Share, or Cancel.
     bool AnswerDialog(bool allow) const {
         // Its reasons, on standard error, go into a failure's message.
-        std::vector<std::string> command = {"bash", "-c", "exec \"$0\" \"$@\" 2>&1",
-                                            ProjectRoot() + "/tests/wayland/portal-consent"};
-        if (!allow) {
-            command.push_back("--refuse");
-        }
-        std::vector<std::string> env = session_->Environment();
-        env.push_back("SESSION_USER=" + session_->User());
         std::string output;
-        const int status = RunCommand(command, env, &output);
+        const int status = RunTool(
+            "portal-consent",
+            allow ? std::vector<std::string>{} : std::vector<std::string>{"--refuse"}, &output);
         if (status != 0) {
             ADD_FAILURE() << "portal-consent: " << output;
         }
         return status == 0;
+    }
+    // Runs tests/wayland/`tool` with the desktop's environment and user; `output` gets what it
+    // printed, its reasons on standard error included.
+    int RunTool(const std::string& tool, std::vector<std::string> arguments,
+                std::string* output) const {
+        arguments.insert(arguments.begin(), {"bash", "-c", "exec \"$0\" \"$@\" 2>&1",
+                                             ProjectRoot() + "/tests/wayland/" + tool});
+        std::vector<std::string> env = session_->Environment();
+        env.push_back("SESSION_USER=" + session_->User());
+        return RunCommand(arguments, env, output);
+    }
+    // Runs `command` to its end as the desktop's user, in its environment.
+    int RunAsUser(std::vector<std::string> command, std::string* output) const {
+        if (!session_->User().empty()) {
+            const std::string user = session_->User();
+            command.insert(command.begin(),
+                           {"setpriv", "--reuid=" + user, "--regid=" + user, "--init-groups"});
+        }
+        return RunCommand(command, session_->Environment(), output);
     }
     // The page in Chromium; `size` holds the page with the frame the desktop draws.
     // `scale` is the device scale the browser draws at ("desktop": the output's own).
@@ -367,14 +404,9 @@ protected:
     // then on the shell is asked four times a second whether its overview is open, so that an
     // overview the program opened (its top-left hot corner, the Super key) is seen.
     void LeaveOverviewAndWatchIt() {
-        std::vector<std::string> env = session_->Environment();
-        env.push_back("SESSION_USER=" + session_->User());
         std::string output;
-        ASSERT_EQ(RunCommand({"bash", "-c", "exec \"$0\" 2>&1",
-                              ProjectRoot() + "/tests/wayland/leave-overview"},
-                             env, &output),
-                  0)
-            << output;
+        ASSERT_EQ(RunTool("overview", {"leave"}, &output), 0) << output;
+        std::vector<std::string> env = session_->Environment();
         std::vector<std::string> ask = {"gdbus",
                                         "call",
                                         "--session",
@@ -453,7 +485,8 @@ protected:
         const bool played =
             WaitFor([&] { return Count("press", "endpanel-continue") >= 2; }, 400s, 500ms);
         ASSERT_TRUE(press("Stop"));
-        ASSERT_TRUE(played) << "fewer than two games";
+        ASSERT_TRUE(played) << "fewer than two games"
+                            << (overviewOpened_.load() ? " (the overview was opened)" : "");
         EXPECT_TRUE(Quiet(2500ms)) << "presses after Stop";
         ExpectOnlyCorrectPlays();
     }
@@ -581,6 +614,60 @@ TEST_F(WaylandE2e, OnGnomeARefusalIsSaidAndAskingAgainSeesTheScreen) {
     EXPECT_EQ(lines[1].rfind("token ", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2], "state granted");
     EXPECT_EQ(lines.back(), "frames arrive");
+}
+
+// GNOME Shell draws its notification banners and its overview over every window, and neither is
+// the game. Auto-play is running when a notification comes (notify-send, as another program of
+// the user's would send it) while the page is scrolled so that the dealer's cards lie under the
+// banner: the program stops pressing and says why, nothing is pressed on the banner (its default
+// action would be printed), and play goes on once it has gone. Then the overview is opened with
+// the Super key in the middle of play: nothing is pressed on it (a press on a window's picture
+// would close it), and play goes on after Escape. Two whole games, every play the strategy's.
+TEST_F(WaylandE2e, OnGnomeShellABannerOrTheOverviewOverTheGameIsNeverPressed) {
+    StartGnomeShell(kPlaySettings);
+    StartProgram();
+    ASSERT_TRUE(AnswerDialog(true)) << "no screen-share dialog to answer";
+    OpenTable("seed=27&rounds=4&speed=0&scroll=80", PageWindowSize("chromium"));
+    ASSERT_TRUE(WaitFor([&] { return Logged("status: Monitoring game"); }, 30s, 200ms));
+    ASSERT_TRUE(PressOnGnome("Start"));
+    ASSERT_TRUE(AnswerDialog(true)) << "no remote-control dialog";
+    ASSERT_TRUE(WaitFor([&] { return Count("press", "deal") >= 1; }, 60s, 100ms));
+
+    std::string banner;
+    int bannerStatus = -1;
+    std::thread notify([&] {
+        // Its complaints, on standard error, go into a failure's message.
+        bannerStatus = RunAsUser({"bash", "-c", "exec \"$0\" \"$@\" 2>&1", "notify-send",
+                                  "--transient", "--action=default=Open", "--app-name=Mail",
+                                  "A new message", "Shown over the game for the usual few seconds"},
+                                 &banner);
+    });
+    const bool covered = WaitFor(
+        [&] { return LoggedStart("table not read: the dealer's card is not seen"); }, 30s, 100ms);
+    notify.join();
+    EXPECT_TRUE(covered) << "the banner never lay over the dealer's cards";
+    EXPECT_EQ(bannerStatus, 0) << banner;
+    EXPECT_EQ(banner.find("default"), std::string::npos) << "a press landed on the banner";
+    const int afterBanner = Count("press");
+    ASSERT_TRUE(WaitFor([&] { return Count("press") > afterBanner; }, 20s, 100ms))
+        << "play did not go on after the banner";
+
+    std::string output;
+    ASSERT_EQ(RunTool("overview", {"open"}, &output), 0) << output;
+    // A press on its way when the overview opened may still land; from then on, none.
+    std::this_thread::sleep_for(1500ms);
+    const int inOverview = Count("press");
+    std::this_thread::sleep_for(4s);
+    EXPECT_EQ(Count("press"), inOverview) << "presses while the overview showed";
+    ASSERT_EQ(RunTool("overview", {"shown"}, &output), 0)
+        << "the overview closed by itself (a press on it?): " << output;
+    ASSERT_EQ(RunTool("overview", {"leave"}, &output), 0) << output;
+
+    const bool played =
+        WaitFor([&] { return Count("press", "endpanel-continue") >= 2; }, 400s, 500ms);
+    ASSERT_TRUE(PressOnGnome("Stop"));
+    ASSERT_TRUE(played) << "fewer than two games";
+    ExpectOnlyCorrectPlays();
 }
 
 TEST_F(WaylandE2e, OnSwayTheVirtualPointerPlaysAHintAndTwoGames) {
