@@ -300,9 +300,13 @@ bool CKessalyBoard::Recognise(const Rect& captureRect) {
 void CKessalyBoard::RecogniseCapture() {
     autoDealOn = Match(kAutoDealOn, image, 105, 326, 45);
     if (HandleSpecialScreen(image)) {
+        coveredReadings_ = 0;
         tableRecognised = false;
         ClearAdvice();
         return;
+    }
+    if (tableRecognised) {
+        coveredReadings_ = 0;
     }
     if (!tableRecognised) {
         if (waitingCount > 10) {
@@ -556,7 +560,28 @@ bool CKessalyBoard::HandleSpecialScreen(const CExtBitmap& picture) {
     SetStatus(StringId::kWaiting);
     ++waitingCount;
     tableRecognised = false;
+    NoteCoveredTable(picture);
     return false;
+}
+
+// The game's anchor where it was, and nothing of the table or of a screen of the game around
+// it, reading after reading: something lies over the game. Where the desktop does not say
+// which windows lie in front (Wayland), this is how the user learns why nothing happens. A
+// screen of the game on its way in shows nothing known for a reading or two: said at the third.
+void CKessalyBoard::NoteCoveredTable(const CExtBitmap& picture) {
+    if (!Match(kAnchor, picture, 16, 60, 25)) {
+        coveredReadings_ = 0;
+        return;
+    }
+    if (++coveredReadings_ == kCoveredReadingsSaid) {
+        LogInfo("the game's anchor is seen, but nothing of its table: something lies over the "
+                "game (another window, this program's own too, or a notification); nothing is "
+                "pressed until it shows");
+    }
+    if (Findings* findings = Recording()) {
+        findings->screen = "not read: the game's anchor is seen, but nothing of its table "
+                           "(something lies over it)";
+    }
 }
 
 bool CKessalyBoard::ScoreSteps(ScoreSource source, const CExtBitmap& picture) {

@@ -92,6 +92,8 @@ private:
                        std::string_view control);
     bool ScoreSteps(ScoreSource source, const CExtBitmap& picture);
     bool SideBetSteps();
+    // A picture of nothing known: says, once it lasts, when the anchor shows but no table.
+    void NoteCoveredTable(const CExtBitmap& picture);
     void ReadHand(const CExtBitmap& picture, int row, CardSet& hand) const;
     // While findings are recorded: a reference compared at its place, and the checks that read
     // each card of a hand.
@@ -110,6 +112,9 @@ private:
     std::string loggedReading_;
     // Whether the log has said that the dealer's card is hidden, until it shows again.
     bool dealerUnseenLogged_ = false;
+    // Readings in a row that saw the game's anchor and nothing of its table.
+    int coveredReadings_ = 0;
+    static constexpr int kCoveredReadingsSaid = 3;
     // Set while a scan compares references along a strip, whose thousands of comparisons the
     // findings sum up instead of listing.
     bool scanning_ = false;

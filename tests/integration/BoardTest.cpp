@@ -3,6 +3,7 @@
 
 #include "FakeTable.h"
 #include "ProgramBitmaps.h"
+#include "RecordingLog.h"
 #include "base/Text.h"
 #include "board/KessalyBoard.h"
 #include "board/StringTable.h"
@@ -527,7 +528,7 @@ TEST_F(BoardTest, APictureOfTheTableShiftedIsNotRead) {
     EXPECT_TRUE(board_.tableRecognised);
 }
 
-TEST_F(BoardTest, ATableWhoseDealerCardIsCoveredIsNeitherPlayedNorCounted) {
+TEST_F(BoardTest, ACoveredTableIsNeitherPlayedNorCountedAndTheLogSaysWhy) {
     // A notification banner (or the desktop's overview) over the dealer's row while the table
     // offers a play: played against no dealer card, the play would be a guess.
     Show("playing");
@@ -550,6 +551,23 @@ TEST_F(BoardTest, ATableWhoseDealerCardIsCoveredIsNeitherPlayedNorCounted) {
     EXPECT_TRUE(Buttons().empty()) << "a press on a table whose dealer card is covered";
     EXPECT_EQ(board_.count.RunningCount(), before);
     EXPECT_EQ(ToLowerAscii(board_.GetStatusText()), ToLowerAscii(LoadString(StringId::kWaiting)));
+
+    // Covered but for the game's anchor on its rail (a window over the table): nothing is
+    // read or pressed, and the log says why once it lasts.
+    test::RecordingLog log;
+    Bitmap railOnly = page;
+    for (int y = top; y < top + 390; ++y) {
+        for (int x = left + 44; x < left + 520; ++x) {
+            railOnly.SetPixel(x, y, 0xEFEFEF);
+        }
+    }
+    game_.Show(railOnly);
+    for (int i = 0; i < 3; ++i) {
+        desktop_.AdvanceMs(1000);
+        EXPECT_FALSE(Cycle());
+    }
+    EXPECT_TRUE(Buttons().empty());
+    EXPECT_TRUE(log.Has(LogLevel::Info, "the game's anchor is seen, but nothing of its table"));
 
     // Once it goes, the table is read and played.
     game_.Show(page);
