@@ -721,10 +721,12 @@ TEST_F(WaylandE2e, OnSwayAtScale150TheZoomIsFoundThroughStepsItCannotMeasure) {
 // scale, the zoom is found by looking once Autoplay is pressed (the program asks for the
 // desktop's keyboard then) and two whole games are played. Every play is the strategy's, no
 // press falls off a control, the overview never opens, and the next start shares the screen
-// without a question (the token). Neither 200 % cell is among them yet: Firefox on this
-// headless shell reports a device pixel ratio of 1 and the shell enlarges its picture, which
-// blurs the game's pixels; Chromium plays, but in about one run of five the shell takes none of
-// the program's clicks after the zoom (its keys still arrive), which is not yet understood.
+// without a question (the token). Neither 200 % cell is among them yet: Firefox on GNOME Shell
+// 43, which has no fractional-scale protocol, draws at a device pixel ratio of 1 and the shell
+// enlarges its picture, which blurs the game's pixels (the resampled case); Chromium plays, but
+// in about one run of three on this headless shell no pointer event reaches any window after
+// the remote-desktop question (Chromium is sent none at all, the shell's own Super key and top
+// bar do not answer either, keys still reach Chromium), which is not yet understood.
 struct ShellCase {
     const char* browser;
     int scalePercent;

@@ -1,7 +1,7 @@
 """Mutter's own remote-desktop keyboard (org.gnome.Mutter.RemoteDesktop, which asks nobody), for
-the Wayland tests' helpers that type as a person at the keyboard would: tests/wayland/portal-consent
-and tests/wayland/press-key. Run with the environment tests/wayland/gnome-session printed, as
-its SESSION_USER."""
+the Wayland tests' helpers that type as a person at the keyboard would (tests/wayland/portal-consent,
+tests/wayland/overview) and for tests/wayland/hold-seat. Run with the environment
+tests/wayland/gnome-session printed, as its SESSION_USER."""
 
 import subprocess
 import time
@@ -59,6 +59,10 @@ class Keyboard:
 
     def key(self, code, pressed):
         self._session_call("NotifyKeyboardKeycode", GLib.Variant("(ub)", (code, pressed)))
+
+    def move_pointer(self, dx, dy):
+        """Moves the session's pointer by (dx, dy)."""
+        self._session_call("NotifyPointerMotionRelative", GLib.Variant("(dd)", (dx, dy)))
 
     def tap(self, *codes):
         for code in codes:
