@@ -4,12 +4,12 @@
 // connection in the same process.
 #include "platform/wayland/PortalInputQueue.h"
 
+#include "PeerBus.h"
 #include "RecordingLog.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <filesystem>
 #include <gio/gio.h>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -50,86 +50,33 @@ constexpr const char* kInterface = R"(
 // a portal refuses a call of a session it no longer has.
 class ThreadedPortal {
 public:
-    ThreadedPortal() {
-        thread_ = std::thread([this] { Run(); });
-        std::unique_lock lock(mutex_);
-        started_.wait(lock, [&] { return !address_.empty(); });
-    }
+    ThreadedPortal()
+        : pool_(g_thread_pool_new(&ThreadedPortal::Handle, this, 4, FALSE, nullptr)),
+          bus_(std::make_unique<test::PeerBus>(kInterface, "/org/freedesktop/portal/desktop",
+                                               [this](GDBusMethodInvocation* invocation) {
+                                                   g_thread_pool_push(pool_, invocation, nullptr);
+                                               })) {}
+    // The bus first, which hands calls to the pool; then the pool, once it has answered them.
     ~ThreadedPortal() {
-        g_main_loop_quit(loop_);
-        thread_.join();
+        bus_.reset();
+        g_thread_pool_free(pool_, FALSE, TRUE);
     }
-    std::string Address() const { return address_; }
+    ThreadedPortal(const ThreadedPortal&) = delete;
+    ThreadedPortal& operator=(const ThreadedPortal&) = delete;
+    GDBusConnection* Connect() const { return bus_->Connect(); }
     std::vector<std::string> Handled() const {
         const std::lock_guard guard(mutex_);
         return handled_;
     }
 
 private:
-    struct Call {
-        ThreadedPortal* portal;
-        GDBusMethodInvocation* invocation;
-    };
-
-    void Run() {
-        GMainContext* context = g_main_context_new();
-        g_main_context_push_thread_default(context);
-        loop_ = g_main_loop_new(context, FALSE);
-        node_ = g_dbus_node_info_new_for_xml(kInterface, nullptr);
-        pool_ = g_thread_pool_new(&ThreadedPortal::Handle, this, 4, FALSE, nullptr);
-        const std::string folder = std::filesystem::temp_directory_path().string();
-        gchar* guid = g_dbus_generate_guid();
-        GDBusServer* server =
-            g_dbus_server_new_sync(("unix:tmpdir=" + folder).c_str(), G_DBUS_SERVER_FLAGS_NONE,
-                                   guid, nullptr, nullptr, nullptr);
-        g_free(guid);
-        g_signal_connect(server, "new-connection",
-                         G_CALLBACK(+[](GDBusServer*, GDBusConnection* connection, gpointer self) {
-                             static_cast<ThreadedPortal*>(self)->Serve(connection);
-                             return TRUE;
-                         }),
-                         this);
-        g_dbus_server_start(server);
-        {
-            const std::lock_guard guard(mutex_);
-            address_ = g_dbus_server_get_client_address(server);
-        }
-        started_.notify_all();
-        g_main_loop_run(loop_);
-        g_dbus_server_stop(server);
-        g_object_unref(server);
-        g_thread_pool_free(pool_, FALSE, TRUE);
-        for (GDBusConnection* connection : connections_) {
-            g_object_unref(connection);
-        }
-        g_dbus_node_info_unref(node_);
-        g_main_loop_unref(loop_);
-        g_main_context_pop_thread_default(context);
-        g_main_context_unref(context);
-    }
-
-    void Serve(GDBusConnection* connection) {
-        connections_.push_back(G_DBUS_CONNECTION(g_object_ref(connection)));
-        static const GDBusInterfaceVTable kTable = {
-            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
-               GDBusMethodInvocation* invocation, gpointer self) {
-                auto* portal = static_cast<ThreadedPortal*>(self);
-                g_thread_pool_push(portal->pool_, new Call{portal, invocation}, nullptr);
-            },
-            nullptr,
-            nullptr,
-            {}};
-        g_dbus_connection_register_object(connection, "/org/freedesktop/portal/desktop",
-                                          node_->interfaces[0], &kTable, this, nullptr, nullptr);
-    }
-
-    static void Handle(gpointer data, gpointer) {
-        std::unique_ptr<Call> call(static_cast<Call*>(data));
-        ThreadedPortal& portal = *call->portal;
+    static void Handle(gpointer data, gpointer self) {
+        auto* invocation = static_cast<GDBusMethodInvocation*>(data);
+        ThreadedPortal& portal = *static_cast<ThreadedPortal*>(self);
         thread_local std::minstd_rand random(std::random_device{}());
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
-        GVariant* parameters = g_dbus_method_invocation_get_parameters(call->invocation);
-        const std::string method = g_dbus_method_invocation_get_method_name(call->invocation);
+        GVariant* parameters = g_dbus_method_invocation_get_parameters(invocation);
+        const std::string method = g_dbus_method_invocation_get_method_name(invocation);
         // What the call says after the session's handle and its options.
         std::string said = method;
         const char* session = nullptr;
@@ -147,7 +94,7 @@ private:
             g_variant_get_child(parameters, 2, "i", &keysym);
             if (keysym == 0) {
                 g_dbus_method_invocation_return_dbus_error(
-                    call->invocation, "org.freedesktop.portal.Error.Failed", "No such session");
+                    invocation, "org.freedesktop.portal.Error.Failed", "No such session");
                 return;
             }
         }
@@ -155,27 +102,20 @@ private:
             const std::lock_guard guard(portal.mutex_);
             portal.handled_.push_back(said);
         }
-        g_dbus_method_invocation_return_value(call->invocation, nullptr);
+        g_dbus_method_invocation_return_value(invocation, nullptr);
     }
 
     mutable std::mutex mutex_;
-    std::condition_variable started_;
-    std::string address_;
     std::vector<std::string> handled_;
-    std::thread thread_;
-    GMainLoop* loop_ = nullptr;
-    GDBusNodeInfo* node_ = nullptr;
-    GThreadPool* pool_ = nullptr;
-    std::vector<GDBusConnection*> connections_;
+    GThreadPool* pool_;
+    std::unique_ptr<test::PeerBus> bus_;
 };
 
 class PortalInputQueueTest : public ::testing::Test {
 protected:
     PortalInputQueueTest() {
         g_main_context_push_thread_default(context_);
-        bus_ = g_dbus_connection_new_for_address_sync(portal_.Address().c_str(),
-                                                      G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT,
-                                                      nullptr, nullptr, nullptr);
+        bus_ = portal_.Connect();
     }
     ~PortalInputQueueTest() override {
         if (bus_ != nullptr) {
