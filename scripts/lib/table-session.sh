@@ -1,5 +1,6 @@
-# Shared by scripts/run and tests/soak/run: a (private) X session with the practice table in
-# Chromium and Tabrovo beside it, and the means to press Tabrovo's buttons as a user does.
+# Shared by scripts/run, tests/soak/run and the Wayland bench scripts: a (private) X session with
+# the practice table in Chromium and Tabrovo beside it, and the means to press Tabrovo's buttons
+# as a user does; the Wayland bench scripts take its waits, CPU ticks and KWin's leave.
 # Source it with `root`, `output` and `log` set; everything started is stopped on exit.
 
 started=()
@@ -17,6 +18,19 @@ trap session_cleanup EXIT
 # The user and system time process $1 has used so far, in clock ticks (getconf CLK_TCK a
 # second): how the soak and the CPU measurements take a process's CPU use.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# On a KDE desktop of tests/wayland/kde-session (its environment loaded): a desktop file of the
+# session user's that names KWin's ScreenShot2 for the program at $1 (an absolute path), as the
+# package's does for the installed tabrovo, so that KWin gives it pictures of the screen.
+allow_kwin_screenshots() {
+    local applications=$XDG_RUNTIME_DIR/home/.local/share/applications
+    mkdir -p "$applications"
+    printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s\nNoDisplay=true\nX-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n' \
+        "${1##*/} (measured)" "$1" >"$applications/${1##*/}-measured.desktop"
+    if [ -n "${SESSION_USER:-}" ] && [ "$(id -u)" -eq 0 ]; then
+        chown -R "$SESSION_USER" "$XDG_RUNTIME_DIR/home/.local"
+    fi
+}
 
 # Waits up to $1 seconds for the command after it to succeed.
 wait_for() {

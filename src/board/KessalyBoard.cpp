@@ -305,15 +305,14 @@ void CKessalyBoard::RecogniseCapture() {
         ClearAdvice();
         return;
     }
-    if (tableRecognised) {
-        coveredReadings_ = 0;
-    }
     if (!tableRecognised) {
+        NoteCoveredTable(image);
         if (waitingCount > 10) {
             gameWindow = kNoWindow;
         }
         return;
     }
+    coveredReadings_ = 0;
     // The window may move between finding the game and taking this picture. A picture whose
     // anchor is not at the game's origin shows the table shifted and is not read: its cards
     // and buttons would be misread, played and counted.
@@ -560,7 +559,6 @@ bool CKessalyBoard::HandleSpecialScreen(const CExtBitmap& picture) {
     SetStatus(StringId::kWaiting);
     ++waitingCount;
     tableRecognised = false;
-    NoteCoveredTable(picture);
     return false;
 }
 

@@ -123,19 +123,23 @@ protected:
         }
     }
     // Runs `command` as the desktop's user, in its environment and the program's folder's.
-    std::unique_ptr<ChildProcess> Run(std::vector<std::string> command) const {
-        if (!session_->User().empty()) {
-            const std::string user = session_->User();
-            command.insert(command.begin(),
-                           {"setpriv", "--reuid=" + user, "--regid=" + user, "--init-groups"});
-        }
+    std::unique_ptr<ChildProcess> Run(const std::vector<std::string>& command) const {
         std::vector<std::string> env = session_->Environment();
         env.push_back("HOME=" + folder_.string());
         env.push_back("XDG_STATE_HOME=" + (folder_ / "state").string());
         env.push_back("QT_QPA_PLATFORM=wayland");
         // The GNOME tests press the program's buttons through the accessibility bus.
         env.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
-        return std::make_unique<ChildProcess>(command, env);
+        return std::make_unique<ChildProcess>(AsUser(command), env);
+    }
+    // `command` run by the desktop's user (the session's own, when the test runs as root).
+    std::vector<std::string> AsUser(std::vector<std::string> command) const {
+        if (!session_->User().empty()) {
+            const std::string user = session_->User();
+            command.insert(command.begin(),
+                           {"setpriv", "--reuid=" + user, "--regid=" + user, "--init-groups"});
+        }
+        return command;
     }
     void StartProgram() {
         program_ = Run({(folder_ / "tabrovo").string(), "--platform", "wayland"});
@@ -163,13 +167,8 @@ protected:
         return RunCommand(arguments, env, output);
     }
     // Runs `command` to its end as the desktop's user, in its environment.
-    int RunAsUser(std::vector<std::string> command, std::string* output) const {
-        if (!session_->User().empty()) {
-            const std::string user = session_->User();
-            command.insert(command.begin(),
-                           {"setpriv", "--reuid=" + user, "--regid=" + user, "--init-groups"});
-        }
-        return RunCommand(command, session_->Environment(), output);
+    int RunAsUser(const std::vector<std::string>& command, std::string* output) const {
+        return RunCommand(AsUser(command), session_->Environment(), output);
     }
     // The page in Chromium; `size` holds the page with the frame the desktop draws.
     // `scale` is the device scale the browser draws at ("desktop": the output's own).
@@ -192,9 +191,7 @@ protected:
         // Firefox runs in no session but its own user's ("Running Firefox as root in a regular
         // user's session is not supported").
         if (browser == "firefox" && !session_->User().empty()) {
-            const std::string user = session_->User();
-            command.insert(command.begin(),
-                           {"setpriv", "--reuid=" + user, "--regid=" + user, "--init-groups"});
+            command = AsUser(command);
             env.push_back("HOME=" + folder_.string());
         }
         browser_ = std::make_unique<ChildProcess>(command, env);
@@ -406,24 +403,11 @@ protected:
     void LeaveOverviewAndWatchIt() {
         std::string output;
         ASSERT_EQ(RunTool("overview", {"leave"}, &output), 0) << output;
-        std::vector<std::string> env = session_->Environment();
-        std::vector<std::string> ask = {"gdbus",
-                                        "call",
-                                        "--session",
-                                        "--dest",
-                                        "org.gnome.Shell",
-                                        "--object-path",
-                                        "/org/gnome/Shell",
-                                        "--method",
-                                        "org.freedesktop.DBus.Properties.Get",
-                                        "org.gnome.Shell",
-                                        "OverviewActive"};
-        if (!session_->User().empty()) {
-            const std::string user = session_->User();
-            ask.insert(ask.begin(),
-                       {"setpriv", "--reuid=" + user, "--regid=" + user, "--init-groups"});
-        }
-        overviewWatch_ = std::thread([this, env, ask] {
+        const std::vector<std::string> ask =
+            AsUser({"gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                    "/org/gnome/Shell", "--method", "org.freedesktop.DBus.Properties.Get",
+                    "org.gnome.Shell", "OverviewActive"});
+        overviewWatch_ = std::thread([this, env = session_->Environment(), ask] {
             while (!stopWatch_.load()) {
                 std::string answer;
                 if (RunCommand(ask, env, &answer) == 0 &&

@@ -43,6 +43,16 @@ def wait_until(seconds, check, step=0.05):
 
 
 
+def seat_capabilities():
+    """What the Wayland clients are told the seat has: "pointer", "keyboard", "touch"."""
+    seat = subprocess.run(["wayland-info", "-i", "wl_seat"], capture_output=True, text=True,
+                          check=False).stdout
+    for line in seat.splitlines():
+        if line.strip().startswith("capabilities:"):
+            return line.split(":", 1)[1].split()
+    return []
+
+
 class Keyboard:
     """Mutter's remote-desktop keyboard: a session of its own, typing into the focused window."""
 
@@ -74,14 +84,7 @@ class Keyboard:
         """Headless mutter adds the virtual keyboard to the seat only at its first key, and
         that key may be lost: tap Shift, then wait until Wayland clients see a keyboard."""
         self.tap(KEY_LEFTSHIFT)
-
-        def seat_has_keyboard():
-            seat = subprocess.run(["wayland-info", "-i", "wl_seat"], capture_output=True,
-                                  text=True, check=False).stdout
-            return any(line.strip().startswith("capabilities:") and "keyboard" in line
-                       for line in seat.splitlines())
-
-        return wait_until(seconds, seat_has_keyboard, step=0.05)
+        return wait_until(seconds, lambda: "keyboard" in seat_capabilities(), step=0.05)
 
     def close(self):
         try:
