@@ -140,6 +140,12 @@ user_pref("sidebar.verticalTabs", false);
 user_pref("gfx.color_management.mode", 0);
 user_pref("gfx.color_management.enablev4", false);
 
+// On Wayland the page is drawn at the output's own scale. Without this Firefox takes the
+// fractional-scale path even on a desktop that has no fractional-scale protocol (GNOME Shell 43
+// among them), never learns a scale there, draws at 1 and leaves the shell to enlarge its
+// picture, blurred, on a monitor at 200 %. The help page tells users the same setting.
+user_pref("widget.wayland.fractional-scale.enabled", false);
+
 // Zoom as a user has it: Control+plus/minus/0 zoom the whole page, remembered per site.
 user_pref("browser.zoom.full", true);
 user_pref("browser.zoom.siteSpecific", true);

@@ -701,16 +701,11 @@ TEST_F(WaylandE2e, OnSwayAtScale150TheZoomIsFoundThroughStepsItCannotMeasure) {
 
 // GNOME Shell as it ships, the page in Chromium (native Wayland) or Firefox (native Wayland):
 // at 100 % Play Hint makes one move and Autoplay plays two whole games; at 200 %, the monitor
-// scaled as the display settings scale it and the browser drawing the page at the monitor's
+// scaled as the display settings save it and the browser drawing the page at the monitor's
 // scale, the zoom is found by looking once Autoplay is pressed (the program asks for the
 // desktop's keyboard then) and two whole games are played. Every play is the strategy's, no
 // press falls off a control, the overview never opens, and the next start shares the screen
-// without a question (the token). Neither 200 % cell is among them yet: Firefox on GNOME Shell
-// 43, which has no fractional-scale protocol, draws at a device pixel ratio of 1 and the shell
-// enlarges its picture, which blurs the game's pixels (the resampled case); Chromium plays, but
-// in about one run of three on this headless shell no pointer event reaches any window after
-// the remote-desktop question (Chromium is sent none at all, the shell's own Super key and top
-// bar do not answer either, keys still reach Chromium), which is not yet understood.
+// without a question (the token).
 struct ShellCase {
     const char* browser;
     int scalePercent;
@@ -749,7 +744,8 @@ TEST_P(GnomeShellE2e, PlaysTwoGamesWithoutOpeningTheOverview) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, GnomeShellE2e,
-                         ::testing::Values(ShellCase{"chromium", 100}, ShellCase{"firefox", 100}),
+                         ::testing::Values(ShellCase{"chromium", 100}, ShellCase{"firefox", 100},
+                                           ShellCase{"chromium", 200}, ShellCase{"firefox", 200}),
                          ShellCaseName);
 
 // KDE Plasma's own compositor and portal: KWin 5.27 headless (--virtual) and
