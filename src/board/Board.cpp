@@ -465,6 +465,9 @@ void Board::ClickAt(int x, int y, std::string_view control) {
         LogWarning("click ", control, " skipped: its point lies outside the game's window");
         return;
     }
+    if (!MayPress(control, *target, "")) {
+        return;
+    }
     LogInfo("click ", control, " at (", target->x, ", ", target->y, ")");
     const std::optional<Point> back = platform_.input.PointerPosition();
     mouse.MoveMouseAbsolute(target->x, target->y);
@@ -476,6 +479,39 @@ void Board::ClickAt(int x, int y, std::string_view control) {
     if (onRepaintRequest) {
         onRepaintRequest();
     }
+}
+
+bool Board::MayPress(std::string_view control, Point target, std::string_view table) {
+    // A browser answers a press within a few hundred milliseconds, and its picture reaches a
+    // streamed screen soon after; a screen answered turns into another, a hand takes a card.
+    constexpr std::uint64_t kSamePressGapMs = 2000;
+    // Five presses unanswered are ten seconds of the same picture.
+    constexpr int kUnanswered = 5;
+    std::string press = std::string(control) + " at (" + std::to_string(target.x) + ", " +
+                        std::to_string(target.y) + ") on [" + std::string(table) + "]";
+    const std::uint64_t now = platform_.clock.TickMs();
+    if (press != pressRun_.press) {
+        pressRun_ = {std::move(press), 0, 0, false};
+    } else if (now - pressRun_.lastTick < kSamePressGapMs) {
+        if (!pressRun_.heldSaid) {
+            pressRun_.heldSaid = true;
+            LogInfo("press of ", control, " held back: the picture is as it was at the same press ",
+                    now - pressRun_.lastTick,
+                    " ms ago, which the browser may not have answered on the screen yet");
+        }
+        return false;
+    }
+    pressRun_.lastTick = now;
+    if (++pressRun_.count >= kUnanswered) {
+        if (pressRun_.count == kUnanswered) {
+            LogWarning("the game has not answered ", kUnanswered, " presses of ", control, " at (",
+                       target.x, ", ", target.y,
+                       "): the presses do not reach it (the desktop may hold the pointer, or a "
+                       "window lies over the game and lets its picture through)");
+        }
+        SetStatusText("Presses do not reach the game");
+    }
+    return true;
 }
 
 void Board::PressSecondary() {

@@ -173,6 +173,16 @@ protected:
     void SetStatus(int stringId);
     // A status line of the program's own words, for conditions the string table has none for.
     void SetStatusText(std::string text);
+    // On the reading thread, before every press: whether `control` may be pressed at `target`
+    // while the table reads as `table` ("" for a screen without a table), and if so the press
+    // is counted. The same press again within a couple of seconds is held back: the picture
+    // read has not changed since the last one, which on a desktop that streams its screen
+    // may mean that the browser has not drawn its answer yet, and a press then would land on
+    // whatever the answer put there. The same press again and again, with nothing changed
+    // for many seconds, means the presses do not reach the game (a desktop that holds the
+    // pointer, a window over the game that lets its picture through): the log says so once
+    // and the status line while it lasts.
+    bool MayPress(std::string_view control, Point target, std::string_view table);
     // Waits up to `milliseconds` unless a stop is requested meanwhile; true when stopped.
     bool WaitOrStop(int milliseconds);
     bool StopRequested() const { return stopRequested_.load(); }
@@ -204,6 +214,15 @@ private:
     std::vector<std::string> scaleAdvice_;
     void WorkerLoop();
     void FailWorker(const std::string& reason);
+
+    // The run of identical presses MayPress counts; the reading thread's own.
+    struct PressRun {
+        std::string press;
+        int count = 0;
+        std::uint64_t lastTick = 0;
+        bool heldSaid = false;
+    };
+    PressRun pressRun_;
 
     mutable std::mutex statusMutex_;
     std::string statusText_;

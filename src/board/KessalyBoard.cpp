@@ -905,8 +905,10 @@ bool CKessalyBoard::RunCycle(ReadFirst readFirst) {
         const std::lock_guard guard(lock);
         if (!moves.empty() && !StopRequested()) {
             const std::optional<Point> back = platform_.input.PointerPosition();
-            // Nothing is clicked when the window has gone since the reading.
-            if (const auto target = ClickToScreen(moves.front().clickX, moves.front().clickY)) {
+            // Nothing is clicked when the window has gone since the reading, nor pressed again
+            // before the picture has had time to show the last press.
+            const auto target = ClickToScreen(moves.front().clickX, moves.front().clickY);
+            if (target && MayPress(ControlName(moves.front()), *target, loggedReading_)) {
                 LogInfo("click ", ControlName(moves.front()), " at (", target->x, ", ", target->y,
                         ")");
                 Clock& clock = platform_.clock;

@@ -241,10 +241,12 @@ TEST_F(BoardTest, BettingAdviceAndItsClicks) {
     EXPECT_EQ(Buttons().at(0).point, ClickPoint(348, 346));
     EXPECT_TRUE(board_.newRandomDue);
 
-    // Bet Value "Current" never bets; with swapped buttons the secondary is the left one.
+    // Bet Value "Current" never bets; with swapped buttons the secondary is the left one. (The
+    // same Deal again, so a while later: a press is not repeated before its answer could show.)
     board_.betValueChoice = 0;
     desktop_.SetSwapped(true);
     desktop_.ClearEvents();
+    desktop_.AdvanceMs(2000);
     ASSERT_TRUE(Cycle());
     ASSERT_EQ(board_.moves.size(), 1u);
     EXPECT_EQ(Buttons().at(0).button, PhysicalButton::Left);
@@ -311,6 +313,46 @@ TEST_F(BoardTest, SpecialScreensAreShownOrAnswered) {
         EXPECT_FALSE(board_.specialShown);
         EXPECT_EQ(board_.postActionDelay, 500);
     }
+}
+
+TEST_F(BoardTest, ThePressJustMadeIsNotRepeatedBeforeItsAnswerCouldShow) {
+    // The picture still shows the screen a press was made on, as a streamed screen does until
+    // the browser's answer reaches it: the same press is held back for a while, then made
+    // again. A desktop that takes every pointer event for itself keeps the screen as it was
+    // however often its button is pressed, which is said after a few presses.
+    Show("letsplay");
+    board_.performMoves = true;
+    test::RecordingLog log;
+    const auto pressedOnce = [&] {
+        const bool pressed = Buttons().size() == 2;
+        desktop_.ClearEvents();
+        return pressed;
+    };
+    desktop_.ClearEvents();
+    EXPECT_FALSE(Cycle());
+    EXPECT_TRUE(pressedOnce());
+    desktop_.AdvanceMs(700);
+    EXPECT_FALSE(Cycle());
+    EXPECT_FALSE(pressedOnce()) << "pressed again on a picture that may not show the press yet";
+    EXPECT_TRUE(log.Has(LogLevel::Info, "press of letsplay held back"));
+    for (int press = 2; press <= 4; ++press) {
+        desktop_.AdvanceMs(2000);
+        EXPECT_FALSE(Cycle());
+        EXPECT_TRUE(pressedOnce()) << press;
+    }
+    EXPECT_FALSE(log.Has(LogLevel::Warning, "the game has not answered"));
+    EXPECT_EQ(board_.GetStatusText(), "Monitoring game");
+    desktop_.AdvanceMs(2000);
+    EXPECT_FALSE(Cycle());
+    EXPECT_TRUE(pressedOnce());
+    EXPECT_TRUE(log.Has(LogLevel::Warning, "the game has not answered 5 presses of letsplay at ("));
+    EXPECT_EQ(board_.GetStatusText(), "Presses do not reach the game");
+
+    // Answered at last: the next screen is pressed at once, and the status is the game's again.
+    Show("ok");
+    EXPECT_FALSE(Cycle());
+    EXPECT_TRUE(pressedOnce());
+    EXPECT_EQ(board_.GetStatusText(), "Monitoring game");
 }
 
 TEST_F(BoardTest, InsuranceIsTakenAtCountThreeOnly) {
