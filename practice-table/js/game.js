@@ -59,13 +59,14 @@ export class Game {
     this.chip = 10;
     this.autoDeal = false;
     this.hover = null;
-    this.newShoe();
     this.newGame();
   }
 
   // --- state changes -------------------------------------------------------------------
 
-  newShoe() {
+  // `reason` is 'game' (every game starts with a new shoe, as the real table's does) or 'cut'
+  // (the cut card came out during a game).
+  newShoe(reason) {
     this.shoe = [];
     for (let deck = 0; deck < DECKS; deck++) {
       for (const suit of SUITS) for (const rank of RANKS) this.shoe.push({ rank, suit });
@@ -77,10 +78,12 @@ export class Game {
     // The cut card lies at about three quarters of the shoe.
     this.cut = Math.round(this.shoe.length * 0.75) - 10 + this.random.int(21);
     this.dealt = 0;
+    this.onEvent({ ev: 'shuffle', reason, game: this.gameNumber });
   }
 
   newGame() {
     this.gameNumber++;
+    this.newShoe('game');
     this.screen = 'letsplay';
     this.tokens = START_TOKENS;
     this.round = 0;
@@ -405,7 +408,7 @@ export class Game {
   }
 
   confirmShuffle() {
-    this.newShoe();
+    this.newShoe('cut');
     this.screen = 'table';
     this.phase = 'betting';
     this.scheduleAutoDeal();

@@ -66,6 +66,15 @@ class ScriptedGame(unittest.TestCase):
         self.assertEqual(games[0]["tokens"], max(0, games[0]["score"]))
         self.assertTrue(all(r["result"] in ("win", "lose", "push", "bust", "blackjack") for r in rounds))
 
+    def test_every_game_starts_a_new_shoe_and_the_cut_card_another(self):
+        shuffles = self.of("shuffle")
+        # The scripted game, then the Let's Play screen of the next one.
+        self.assertEqual([s["game"] for s in shuffles if s["reason"] == "game"], [1, 2])
+        self.assertEqual(shuffles[0]["reason"], "game")
+        oks = [e for e in self.of("screen") if e["screen"] == "ok"]
+        self.assertEqual(len([s for s in shuffles if s["reason"] == "cut"]), len(oks))
+        self.assertTrue(oks)
+
     def test_tables_show_real_cards_and_consistent_buttons(self):
         for table in self.of("table"):
             for card in table["player"] + table["dealer"]:
