@@ -143,8 +143,19 @@ KeptReading RoundKeeper::Observe(const TableReport& report) {
     advisedWith_[number] = {report.runningCount, report.options};
     const TableStage stage = StageOf(table);
     const bool dealing = stage == TableStage::Busy || stage == TableStage::Decision;
-    const bool newDeal =
-        dealing && (round_ ? NewDeal(round_->last, table) : !ended_ || NewDeal(*ended_, table));
+    // A round may be seen first when it is already over: a dealer's blackjack settles it as
+    // soon as it is dealt, before any reading catches the deal. It is a new round when its
+    // cards do not continue the table before; a finished table read first thing, with no end
+    // or empty table seen before it, may be a round kept by an earlier run, and is left.
+    const bool over = stage == TableStage::Over;
+    bool newDeal = false;
+    if (round_) {
+        newDeal = (dealing || over) && NewDeal(round_->last, table);
+    } else if (dealing) {
+        newDeal = !ended_ || NewDeal(*ended_, table);
+    } else if (over) {
+        newDeal = cleared_ || (ended_ && NewDeal(*ended_, table));
+    }
 
     // Decisions are known only at a later reading, so they belong to the round in play, which
     // this reading may end.
@@ -157,11 +168,13 @@ KeptReading RoundKeeper::Observe(const TableReport& report) {
     }
     if (stage == TableStage::Empty) {
         ended_.reset();
+        cleared_ = true;
         advisedWith_.erase(advisedWith_.begin(), advisedWith_.lower_bound(number));
         return kept;
     }
     if (!round_ && newDeal) {
         ended_.reset();
+        cleared_ = false;
         Start(report, number);
     }
     if (!round_) {

@@ -84,6 +84,8 @@ private:
     std::optional<OpenRound> round_;
     // The table of the round that ended, until another deal shows.
     std::optional<TableObservation> ended_;
+    // An empty table was read since the last round: whatever hand shows next is a new round's.
+    bool cleared_ = false;
 };
 
 // The outcome of a round and its net result in bets: each hand against the dealer's final

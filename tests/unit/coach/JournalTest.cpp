@@ -141,6 +141,43 @@ TEST(RoundKeeper, KeepsEveryRoundOfTheLogAsTheGameSettledIt) {
     }
 }
 
+// A dealer's blackjack settles a round as soon as it is dealt: the first reading of it may show
+// it over. Such a round is kept, once; a finished table read first thing is not, since an
+// earlier run may have kept it.
+TEST(RoundKeeper, ARoundFirstSeenOverIsKeptOnce) {
+    const auto table = [](const char* dealer, const char* player, bool deal) {
+        return Report(nlohmann::json{{"dealer", nlohmann::json::parse(dealer)},
+                                     {"player", nlohmann::json::parse(player)},
+                                     {"buttons", deal ? nlohmann::json{"deal"} : nlohmann::json{}},
+                                     {"insurance", false},
+                                     {"chip", 10}});
+    };
+    Grader grader;
+    RoundKeeper keeper(grader);
+    const auto kept = [&](const TableReport& report) {
+        std::vector<std::string> dealers;
+        for (const RoundRecord& round : keeper.Observe(report).rounds) {
+            dealers.push_back(::testing::PrintToString(Names(round.dealer)));
+        }
+        return dealers;
+    };
+    using Dealers = std::vector<std::string>;
+    const std::string bankBlackjack =
+        ::testing::PrintToString(std::vector<std::string>{"KS", "AD"});
+
+    // Read first thing: perhaps an earlier run's round.
+    EXPECT_EQ(kept(table(R"(["9S","7H","8C"])", R"(["10H","9D"])", true)), Dealers{});
+    EXPECT_EQ(kept(table(R"(["5H","??"])", R"(["10H","2D"])", false)), Dealers{});
+    EXPECT_EQ(kept(table(R"(["5H","9C","8D"])", R"(["10H","2D"])", true)).size(), 1u);
+    // The next round over at its first reading, and read again.
+    EXPECT_EQ(kept(table(R"(["KS","AD"])", R"(["10C","7D"])", true)), Dealers{bankBlackjack});
+    EXPECT_EQ(kept(table(R"(["KS","AD"])", R"(["10C","7D"])", true)), Dealers{});
+    // After an empty table (a new game), even the same cards are a new round.
+    EXPECT_EQ(kept(table("[]", "[]", false)), Dealers{});
+    EXPECT_EQ(kept(table(R"(["KS","AD"])", R"(["10C","7D"])", true)), Dealers{bankBlackjack});
+    EXPECT_FALSE(keeper.Close().has_value());
+}
+
 // What a round is worth, by the table's rules.
 TEST(RoundKeeper, SettlesEachHandAgainstTheDealer) {
     const auto cards = [](const std::vector<std::string>& names) {
