@@ -61,9 +61,12 @@ let lastTable = null;
 
 function tableEvent() {
   const hand = game.hands[game.active];
+  // After a split the other hand lies set aside (waiting, or played): named only while there is one.
+  const aside = game.hands.filter((other, i) => i !== game.active);
   return {
     ev: 'table',
     player: hand ? hand.cards.map(cardName) : [],
+    ...(aside.length ? { aside: aside.flatMap((other) => other.cards.map(cardName)) } : {}),
     dealer: game.dealer.map(cardName),
     buttons: game.buttons(),
     chip: game.chip,
@@ -189,6 +192,10 @@ function setUpScene(scene) {
   const deal = (dealer, playerCards) => {
     game.dealer = cards('dealer', dealer);
     game.hands = [{ cards: cards('player', playerCards), bet: game.chip, doubled: false, done: false, result: null }];
+    // aside=CARDS: a hand set aside after a split, played already, beside the hand in play.
+    if (params.has('aside')) {
+      game.hands.push({ cards: parseCards(params.get('aside')), bet: game.chip, doubled: false, done: true, result: null });
+    }
   };
   switch (scene) {
     case 'letsplay':

@@ -348,6 +348,9 @@ std::string FindingsText(const Findings& findings) {
         if (findings.screen == "playing table") {
             out << "dealer: " << HandLine(findings.dealer) << "\n";
             out << "player: " << HandLine(findings.player) << "\n";
+            if (!findings.aside.empty()) {
+                out << "set aside: " << HandLine(findings.aside) << "\n";
+            }
         }
         if (findings.score) {
             out << "score: " << *findings.score << "\n";
@@ -466,6 +469,9 @@ std::string FindingsText(const Findings& findings) {
         if (findings.screen == "playing table") {
             hand("Dealer", findings.dealer);
             hand("Player", findings.player);
+            if (!findings.aside.empty()) {
+                hand("Set aside", findings.aside);
+            }
             out << "  Running count: " << findings.runningCount << "\n";
         }
     }

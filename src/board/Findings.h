@@ -61,6 +61,8 @@ struct Findings {
     std::vector<ReferenceCheck> checks;
     std::vector<CardFinding> dealer;
     std::vector<CardFinding> player;
+    // The hand set aside after a split; empty when there is none.
+    std::vector<CardFinding> aside;
     int runningCount = 0;
     // Score panels: the tokens read.
     std::optional<int> score;

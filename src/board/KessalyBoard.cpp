@@ -72,6 +72,12 @@ constexpr int kCaptureWidth = 510;
 constexpr int kCaptureHeight = 380;
 constexpr int kPlayerRow = 122;
 constexpr int kDealerRow = 6;
+// A hand lies in a strip of 100 columns, its cards 24 apart. A hand set aside after a split lies
+// right of the player's, its cards 14 columns apart from column 400: a rank or suit glyph is at
+// most 10 columns wide, so each card's glyphs show whole though the next card covers the rest.
+constexpr CardStrip kPlayerStrip{kPlayerRow, 200, 300, 20};
+constexpr CardStrip kDealerStrip{kDealerRow, 200, 300, 20};
+constexpr CardStrip kAsideStrip{kPlayerRow, 395, 470, 10};
 
 // The advice's moves: marker in the board view, point to click in the game.
 constexpr Move kBetMoves[5] = {
@@ -328,9 +334,12 @@ void CKessalyBoard::RecogniseCapture() {
     doubleVisible = splitVisible = false;
     player.RemoveAll();
     dealer.RemoveAll();
+    aside.RemoveAll();
     scanning_ = true;
-    ReadHand(image, kPlayerRow, player);
-    ReadHand(image, kDealerRow, dealer);
+    Findings* findings = Recording();
+    ReadHand(image, kPlayerStrip, player, findings != nullptr ? &findings->player : nullptr);
+    ReadHand(image, kDealerStrip, dealer, findings != nullptr ? &findings->dealer : nullptr);
+    ReadHand(image, kAsideStrip, aside, findings != nullptr ? &findings->aside : nullptr);
     scanning_ = false;
     hitVisible = Match(kHitFirst, image, 206, 340, 45) || Match(kHitSecond, image, 206, 341, 45);
     standVisible = Match(kStand, image, 300, 341, 45);
@@ -352,7 +361,7 @@ void CKessalyBoard::RecogniseCapture() {
             LogInfo("table not read: the dealer's card is not seen though the player's hand is; "
                     "something covers it, and nothing is pressed until it shows");
         }
-        if (Findings* findings = Recording()) {
+        if (findings != nullptr) {
             findings->screen = "not read: the dealer's card is not seen (something covers it)";
         }
         return;
@@ -370,26 +379,30 @@ void CKessalyBoard::RecogniseCapture() {
     } else {
         shownBetLevel = 1;
     }
-    count.RecordReading(player, dealer, dealVisible ? DealButton::Visible : DealButton::Hidden);
+    // Every card on the table counts, the hand set aside after a split too: its cards are still
+    // there to be seen, and a count that forgot them would move at every split.
+    CardSet seen = player;
+    for (const Card& card : aside) {
+        seen.Add(card);
+    }
+    count.RecordReading(seen, dealer, dealVisible ? DealButton::Visible : DealButton::Hidden);
 }
 
-// A hand lies in a strip of 100 columns; after a card the scan goes on 20 columns further,
-// so that one card is not read twice.
-void CKessalyBoard::ReadHand(const CExtBitmap& picture, int row, CardSet& hand) const {
+void CKessalyBoard::ReadHand(const CExtBitmap& picture, const CardStrip& strip, CardSet& hand,
+                             std::vector<CardFinding>* noted) const {
     std::vector<int> columns;
-    for (int x = 200; x < 300;) {
+    for (int x = strip.from; x < strip.to;) {
         Card card;
-        if (IdentifyCard(x, row, picture, card)) {
+        if (IdentifyCard(x, strip.row, picture, card)) {
             hand.Add(card);
             columns.push_back(x);
-            x += 20;
+            x += strip.skip;
         } else {
             ++x;
         }
     }
-    if (Findings* findings = Recording()) {
-        NoteHand(picture, row, hand, columns,
-                 row == kPlayerRow ? findings->player : findings->dealer);
+    if (noted != nullptr) {
+        NoteHand(picture, strip.row, hand, columns, *noted);
     }
 }
 
@@ -669,6 +682,10 @@ void CKessalyBoard::PaintTable(Canvas& canvas) {
     for (int i = 0; i < player.GetCount(); ++i) {
         DrawCard(canvas, 92 + 12 * i, 86, player.GetAt(i));
     }
+    // The hand set aside lies to the right, its cards closer together, as on the table.
+    for (int i = 0; i < aside.GetCount(); ++i) {
+        DrawCard(canvas, 168 + 8 * i, 86, aside.GetAt(i));
+    }
     for (int i = 0; i < dealer.GetCount(); ++i) {
         DrawCard(canvas, 92 + 12 * i, 36, dealer.GetAt(i));
     }
@@ -770,6 +787,7 @@ void CKessalyBoard::ReportReading() {
     {
         const std::lock_guard guard(lock);
         report.table.player = player;
+        report.table.aside = aside;
         report.table.dealer = dealer;
         report.table.buttons = {dealVisible, hitVisible, standVisible, doubleVisible, splitVisible};
         report.table.insuranceShown = insuranceVisible;
@@ -795,7 +813,8 @@ void CKessalyBoard::LogReading() {
         if (!moves.empty()) {
             advice = ControlName(moves.back());
         }
-        reading = "dealer [" + HandText(dealer) + "] player [" + HandText(player) + "] count " +
+        reading = "dealer [" + HandText(dealer) + "] player [" + HandText(player) + "]" +
+                  (aside.GetCount() > 0 ? " aside [" + HandText(aside) + "]" : "") + " count " +
                   std::to_string(RunningCount()) + " advice " + advice;
     }
     if (reading != loggedReading_) {

@@ -11,6 +11,15 @@
 
 namespace tabrovo {
 
+// Where a hand's cards are looked for: the row, the columns scanned, and how far the scan jumps
+// past a card found so that one card is not read twice.
+struct CardStrip {
+    int row;
+    int from;
+    int to;
+    int skip;
+};
+
 // The board of Kessaly: its reference bitmaps, the reading of its table, the card count,
 // the decision and the moves.
 class CKessalyBoard : public Board {
@@ -51,6 +60,9 @@ public:
 
     CardSet player;
     CardSet dealer;
+    // The hand set aside after a split, which the table shows right of the player's strip
+    // (its cards closer together); empty when there is none.
+    CardSet aside;
     CardCount count;
     bool dealVisible = false;
     bool hitVisible = false;
@@ -94,7 +106,8 @@ private:
     bool SideBetSteps();
     // A picture of nothing known: says, once it lasts, when the anchor shows but no table.
     void NoteCoveredTable(const CExtBitmap& picture);
-    void ReadHand(const CExtBitmap& picture, int row, CardSet& hand) const;
+    void ReadHand(const CExtBitmap& picture, const CardStrip& strip, CardSet& hand,
+                  std::vector<CardFinding>* noted) const;
     // While findings are recorded: a reference compared at its place, and the checks that read
     // each card of a hand.
     void NoteCheck(int id, const CExtBitmap& picture, int x, int y, double distance,

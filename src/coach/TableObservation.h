@@ -15,13 +15,14 @@ struct OfferedButtons {
     friend bool operator==(const OfferedButtons&, const OfferedButtons&) = default;
 };
 
-// What one reading of the table shows, as the board reads it: only the hand in play (after a
-// split the other hand waits unseen), the dealer's cards with the hole card face down until it
-// is turned, the buttons, whether the insurance offer covers the table, and the chip chosen
-// for the next deal.
+// What one reading of the table shows, as the board reads it: the hand in play, the hand set
+// aside after a split (waiting its turn, or played), the dealer's cards with the hole card face
+// down until it is turned, the buttons, whether the insurance offer covers the table, and the
+// chip chosen for the next deal.
 struct TableObservation {
     CardSet player;
     CardSet dealer;
+    CardSet aside;
     OfferedButtons buttons;
     bool insuranceShown = false;
     int chip = 0;

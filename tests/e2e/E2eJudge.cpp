@@ -76,7 +76,12 @@ std::string TableKey(const nlohmann::json& table) {
         }
         return text;
     };
-    return "dealer [" + joined(table["dealer"]) + "] player [" + joined(table["player"]) + "]";
+    // The hand set aside after a split, as the program's log names it, only while there is one.
+    const std::string aside = table.contains("aside") && !table["aside"].empty()
+                                  ? " aside [" + joined(table["aside"]) + "]"
+                                  : "";
+    return "dealer [" + joined(table["dealer"]) + "] player [" + joined(table["player"]) + "]" +
+           aside;
 }
 
 std::set<std::string> TablesReadInLog(const std::vector<std::string>& log) {
@@ -109,7 +114,14 @@ BetJudgement JudgeCountedBets(const std::vector<nlohmann::json>& events, std::si
                 (read != nullptr && read->count(TableKey(event)) == 0)) {
                 continue;
             }
-            count.RecordReading(Hand(event["player"]), Hand(event["dealer"]),
+            // Every card on the table counts, a hand set aside after a split too.
+            CardSet seen = Hand(event["player"]);
+            if (event.contains("aside")) {
+                for (const Card& card : Hand(event["aside"])) {
+                    seen.Add(card);
+                }
+            }
+            count.RecordReading(seen, Hand(event["dealer"]),
                                 Offers(event, "deal") ? DealButton::Visible : DealButton::Hidden);
         } else if (event["ev"] == "press" && event["control"].is_string()) {
             const std::string control = event["control"].get<std::string>();

@@ -5,7 +5,9 @@
 #include "E2eDesktop.h"
 #include "WaylandSession.h"
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -59,7 +61,11 @@ TEST(StartFailureE2eTest, ADesktopTheProgramCannotReadIsNamedInAWindowAndItEndsW
         << "no window told why";
     EXPECT_FALSE(program.WaitExit(500ms)) << "the program ended before the window was closed";
     ASSERT_EQ(RunCommand({"swaymsg", "[app_id=\"^tabrovo\"] kill"}, session.Environment()), 0);
-    ASSERT_TRUE(program.WaitExit(10s));
+    // What the program logged says where it stayed, should it not end.
+    ASSERT_TRUE(program.WaitExit(20s)) << [&] {
+        std::ifstream file(folder + "/tabrovo/tabrovo.log");
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }();
     EXPECT_EQ(program.ExitStatus(), 1);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

@@ -204,7 +204,7 @@ protected:
     std::vector<Reading> Readings() const {
         std::vector<Reading> readings;
         const std::regex line(
-            R"(^table read: dealer \[(.*)\] player \[(.*)\] count (-?\d+) advice (\S+)$)");
+            R"(^table read: dealer \[(.*)\] player \[(.*?)\](?: aside \[.*\])? count (-?\d+) advice (\S+)$)");
         for (const std::string& message : LogMessages()) {
             std::smatch match;
             if (std::regex_match(message, match, line)) {

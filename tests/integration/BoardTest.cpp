@@ -183,7 +183,7 @@ TEST_F(BoardTest, ReadsEveryTableAsThePageShowedIt) {
     for (const std::string name :
          {"betting", "betting-25", "betting-50", "betting-100-hover", "betting-250", "playing",
           "playing-hover", "playing-pair", "playing-pair-poor", "playing-nine-poor", "playing-five",
-          "hands-red", "hands-mixed", "hands-black", "insurance", "autodeal"}) {
+          "hands-red", "hands-mixed", "hands-black", "insurance", "autodeal", "playing-split"}) {
         SCOPED_TRACE(name);
         Show(name);
         ASSERT_TRUE(Cycle());
@@ -191,6 +191,8 @@ TEST_F(BoardTest, ReadsEveryTableAsThePageShowedIt) {
         EXPECT_TRUE(board_.tableRecognised);
         EXPECT_EQ(Names(board_.player), truth["player"].get<std::vector<std::string>>());
         EXPECT_EQ(Names(board_.dealer), truth["dealer"].get<std::vector<std::string>>());
+        EXPECT_EQ(Names(board_.aside),
+                  truth.value("aside", nlohmann::json::array()).get<std::vector<std::string>>());
         const auto buttons = truth["buttons"].get<std::vector<std::string>>();
         const auto shows = [&](const char* b) {
             return std::find(buttons.begin(), buttons.end(), b) != buttons.end();
@@ -205,6 +207,22 @@ TEST_F(BoardTest, ReadsEveryTableAsThePageShowedIt) {
         EXPECT_EQ(board_.GetStatusText(), "Monitoring game");
         EXPECT_TRUE(desktop_.Events().empty());
     }
+}
+
+TEST_F(BoardTest, AHandSetAsideIsCountedLoggedAndShown) {
+    // 8S 3D in play, 8D 2C 4H 5S set aside after the split, against a 9: the running count is
+    // every card's, +4, not the hand in play's +1.
+    test::RecordingLog log;
+    Show("playing-split");
+    board_.SetFindingsRecording(FindingsRecording::On);
+    ASSERT_TRUE(Cycle());
+    EXPECT_EQ(board_.RunningCount(), 4);
+    EXPECT_TRUE(log.Has(LogLevel::Info,
+                        "table read: dealer [9C ??] player [8S 3D] aside [8D 2C 4H 5S] count 4"));
+    const std::optional<Findings> findings = board_.LastFindings();
+    ASSERT_TRUE(findings.has_value());
+    EXPECT_NE(FindingsText(*findings).find("set aside: 8D 2C 4H 5S"), std::string::npos)
+        << FindingsText(*findings);
 }
 
 TEST_F(BoardTest, BettingAdviceAndItsClicks) {

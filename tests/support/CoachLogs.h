@@ -32,6 +32,10 @@ inline TableObservation ObservationOf(const nlohmann::json& table) {
     TableObservation observation;
     observation.player = SuitedHand(table["player"]);
     observation.dealer = SuitedHand(table["dealer"]);
+    // The page names the hand set aside after a split only while there is one.
+    if (table.contains("aside")) {
+        observation.aside = SuitedHand(table["aside"]);
+    }
     observation.buttons = {Offers(table, "deal"), Offers(table, "hit"), Offers(table, "stand"),
                            Offers(table, "double"), Offers(table, "split")};
     observation.insuranceShown = table["insurance"].get<bool>();
