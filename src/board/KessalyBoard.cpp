@@ -684,7 +684,7 @@ void CKessalyBoard::PaintTable(Canvas& canvas) {
     }
     // The hand set aside lies to the right, its cards closer together, as on the table.
     for (int i = 0; i < aside.GetCount(); ++i) {
-        DrawCard(canvas, 168 + 8 * i, 86, aside.GetAt(i));
+        DrawCard(canvas, 164 + 10 * i, 86, aside.GetAt(i));
     }
     for (int i = 0; i < dealer.GetCount(); ++i) {
         DrawCard(canvas, 92 + 12 * i, 36, dealer.GetAt(i));

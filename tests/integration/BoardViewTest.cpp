@@ -101,6 +101,22 @@ TEST_F(BoardViewTest, TableWithCountChipAndHint) {
     ExpectGolden(plain, "table-plain");
 }
 
+TEST_F(BoardViewTest, AHandSetAsideLiesBesideTheHandInPlay) {
+    board_.tableShown = true;
+    board_.player = Hand({{8, Suit::kSpades}, {3, Suit::kDiamonds}});
+    board_.aside =
+        Hand({{8, Suit::kDiamonds}, {2, Suit::kClubs}, {4, Suit::kHearts}, {5, Suit::kSpades}});
+    board_.dealer = Hand({{9, Suit::kClubs}, {Rank::kFaceDown, Suit::kUnknown}});
+    board_.actionAvailable = true;
+    board_.hitVisible = board_.standVisible = board_.doubleVisible = true;
+    const Bitmap view = Paint();
+    // Four cards 10 columns apart from column 164: the last one's black edge is column 209.
+    EXPECT_EQ(view.GetPixel(164, 100), 0x000000u);
+    EXPECT_EQ(view.GetPixel(209, 100), 0x000000u);
+    EXPECT_NE(view.GetPixel(210, 100), 0x000000u);
+    ExpectGolden(view, "table-split");
+}
+
 TEST_F(BoardViewTest, SpecialScreenPictureWithItsMarker) {
     board_.specialShown = true;
     board_.specialPicture.LoadFromResource(5207, resources_);
