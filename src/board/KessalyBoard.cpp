@@ -77,7 +77,7 @@ constexpr int kDealerRow = 6;
 // most 10 columns wide, so each card's glyphs show whole though the next card covers the rest.
 constexpr CardStrip kPlayerStrip{kPlayerRow, 200, 300, 20};
 constexpr CardStrip kDealerStrip{kDealerRow, 200, 300, 20};
-constexpr CardStrip kAsideStrip{kPlayerRow, 395, 470, 10};
+constexpr CardStrip kAsideStrip{kPlayerRow, 398, 470, 10};
 
 // The advice's moves: marker in the board view, point to click in the game.
 constexpr Move kBetMoves[5] = {
