@@ -184,6 +184,7 @@ KeptReading RoundKeeper::Observe(const TableReport& report) {
         return kept;
     }
     Follow(table);
+    FollowAside(table);
     if (report.actor == Actor::Auto) {
         round_->actor = Actor::Auto;
     }
@@ -239,6 +240,16 @@ void RoundKeeper::Follow(const TableObservation& table) {
     }
     LogInfo("history: a hand of ", table.player.GetCount(),
             " cards that continues none of the round's was not kept");
+}
+
+void RoundKeeper::FollowAside(const TableObservation& table) {
+    // Once the second hand of a split is in play, the table shows the first one set aside with
+    // every card it took, the last of which no reading of it in play may have seen (a hit to 21
+    // or a bust hands the turn on at once).
+    OpenRound& round = *round_;
+    if (round.split && round.hands.size() >= 2 && Extends(round.hands.front(), table.aside)) {
+        round.hands.front() = CardsOf(table.aside);
+    }
 }
 
 void RoundKeeper::Attribute(const std::vector<InferredAction>& decisions, KeptReading& kept) {

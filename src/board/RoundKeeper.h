@@ -72,6 +72,7 @@ public:
 private:
     void Start(const TableReport& report, int number);
     void Follow(const TableObservation& table);
+    void FollowAside(const TableObservation& table);
     std::optional<RoundRecord> Finish();
     void Attribute(const std::vector<InferredAction>& decisions, KeptReading& kept);
 

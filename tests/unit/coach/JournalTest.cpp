@@ -178,6 +178,42 @@ TEST(RoundKeeper, ARoundFirstSeenOverIsKeptOnce) {
     EXPECT_FALSE(keeper.Close().has_value());
 }
 
+// After a split the table shows the first hand set aside with every card it took, the hit to 21
+// that handed the turn on at once too: the history keeps those cards, not a card never seen.
+TEST(RoundKeeper, ASplitsFirstHandIsKeptWithTheCardsItShowsSetAside) {
+    const auto table = [](const char* player, const char* aside, const char* dealer,
+                          std::vector<std::string> buttons) {
+        nlohmann::json event{{"dealer", nlohmann::json::parse(dealer)},
+                             {"player", nlohmann::json::parse(player)},
+                             {"buttons", buttons},
+                             {"insurance", false},
+                             {"chip", 10}};
+        if (std::string(aside) != "[]") {
+            event["aside"] = nlohmann::json::parse(aside);
+        }
+        return Report(event);
+    };
+    Grader grader;
+    RoundKeeper keeper(grader);
+    std::vector<RoundRecord> kept;
+    for (const TableReport& report : {
+             table(R"(["8S","8D"])", "[]", R"(["9C","??"])", {"hit", "stand", "double", "split"}),
+             table(R"(["8S"])", R"(["8D"])", R"(["9C","??"])", {}),
+             table(R"(["8S","3D"])", R"(["8D"])", R"(["9C","??"])", {"hit", "stand", "double"}),
+             table(R"(["8D","10C"])", R"(["8S","3D","10H"])", R"(["9C","??"])", {"hit", "stand"}),
+             table(R"(["8D","10C"])", R"(["8S","3D","10H"])", R"(["9C","7H","6D"])", {"deal"}),
+         }) {
+        for (RoundRecord& round : keeper.Observe(report).rounds) {
+            kept.push_back(std::move(round));
+        }
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    ASSERT_EQ(kept[0].hands.size(), 2u);
+    EXPECT_EQ(Names(kept[0].hands[0]), (std::vector<std::string>{"8S", "3D", "10H"}));
+    EXPECT_EQ(Names(kept[0].hands[1]), (std::vector<std::string>{"8D", "10C"}));
+    EXPECT_EQ(kept[0].outcome, Outcome::Win);
+}
+
 // What a round is worth, by the table's rules.
 TEST(RoundKeeper, SettlesEachHandAgainstTheDealer) {
     const auto cards = [](const std::vector<std::string>& names) {
