@@ -638,8 +638,14 @@ TEST_F(WaylandE2e, OnGnomeShellABannerOrTheOverviewOverTheGameIsNeverPressed) {
 
     std::string output;
     ASSERT_EQ(RunTool("overview", {"open"}, &output), 0) << output;
-    // A press on its way when the overview opened may still land; from then on, none.
+    // A press on its way when the overview opened may still land, made on a picture of the
+    // screen from just before it, and close it; the overview is opened once more then. Once
+    // the screen's picture shows it, no press.
     std::this_thread::sleep_for(1500ms);
+    if (RunTool("overview", {"shown"}, &output) != 0) {
+        ASSERT_EQ(RunTool("overview", {"open"}, &output), 0) << output;
+        std::this_thread::sleep_for(1500ms);
+    }
     const int inOverview = Count("press");
     std::this_thread::sleep_for(4s);
     EXPECT_EQ(Count("press"), inOverview) << "presses while the overview showed";
