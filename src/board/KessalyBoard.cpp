@@ -382,9 +382,7 @@ void CKessalyBoard::RecogniseCapture() {
     // Every card on the table counts, the hand set aside after a split too: its cards are still
     // there to be seen, and a count that forgot them would move at every split.
     CardSet seen = player;
-    for (const Card& card : aside) {
-        seen.Add(card);
-    }
+    seen.AddAll(aside);
     count.RecordReading(seen, dealer, dealVisible ? DealButton::Visible : DealButton::Hidden);
 }
 

@@ -11,6 +11,10 @@ class CardSet {
 public:
     // Appends a copy and returns its index, which is the count before the append.
     int Add(const Card& card);
+    // Appends copies of every card of `other`, in its order.
+    void AddAll(const CardSet& other) {
+        cards_.insert(cards_.end(), other.cards_.begin(), other.cards_.end());
+    }
     void RemoveAll() { cards_.clear(); }
     int GetCount() const { return static_cast<int>(cards_.size()); }
     // The caller keeps the index within 0..GetCount()-1, as with any array.

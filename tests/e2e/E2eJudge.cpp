@@ -117,9 +117,7 @@ BetJudgement JudgeCountedBets(const std::vector<nlohmann::json>& events, std::si
             // Every card on the table counts, a hand set aside after a split too.
             CardSet seen = Hand(event["player"]);
             if (event.contains("aside")) {
-                for (const Card& card : Hand(event["aside"])) {
-                    seen.Add(card);
-                }
+                seen.AddAll(Hand(event["aside"]));
             }
             count.RecordReading(seen, Hand(event["dealer"]),
                                 Offers(event, "deal") ? DealButton::Visible : DealButton::Hidden);
