@@ -143,16 +143,18 @@ KeptReading RoundKeeper::Observe(const TableReport& report) {
     advisedWith_[number] = {report.runningCount, report.options};
     const TableStage stage = StageOf(table);
     const bool dealing = stage == TableStage::Busy || stage == TableStage::Decision;
-    // A round may be seen first when it is already over: a dealer's blackjack settles it as
-    // soon as it is dealt, before any reading catches the deal. It is a new round when its
-    // cards do not continue the table before; a finished table read first thing, with no end
-    // or empty table seen before it, may be a round kept by an earlier run, and is left.
+    // Cards in play after a round was kept are always a new deal, even one that begins with the
+    // same up card and the same first rank as the round before (six decks hold each card six
+    // times). A round may be seen first when it is already over: a dealer's blackjack settles
+    // it as soon as it is dealt, before any reading catches the deal. It is a new round when
+    // its cards do not continue the table before; a finished table read first thing, with no
+    // end or empty table seen before it, may be a round kept by an earlier run, and is left.
     const bool over = stage == TableStage::Over;
     bool newDeal = false;
     if (round_) {
         newDeal = (dealing || over) && NewDeal(round_->last, table);
     } else if (dealing) {
-        newDeal = !ended_ || NewDeal(*ended_, table);
+        newDeal = true;
     } else if (over) {
         newDeal = cleared_ || (ended_ && NewDeal(*ended_, table));
     }
@@ -243,11 +245,16 @@ void RoundKeeper::Follow(const TableObservation& table) {
 }
 
 void RoundKeeper::FollowAside(const TableObservation& table) {
-    // Once the second hand of a split is in play, the table shows the first one set aside with
-    // every card it took, the last of which no reading of it in play may have seen (a hit to 21
-    // or a bust hands the turn on at once).
+    // While the first hand of a split is in play, the table shows the second set aside; once
+    // the second is in play, the first with every card it took, the last of which no reading
+    // of it in play may have seen (a hit to 21 or a bust hands the turn on at once).
     OpenRound& round = *round_;
-    if (round.split && round.hands.size() >= 2 && Extends(round.hands.front(), table.aside)) {
+    if (!round.split || table.aside.GetCount() == 0) {
+        return;
+    }
+    if (round.hands.size() == 1) {
+        round.waiting = CardsOf(table.aside);
+    } else if (Extends(round.hands.front(), table.aside)) {
         round.hands.front() = CardsOf(table.aside);
     }
 }
@@ -285,8 +292,11 @@ std::optional<RoundRecord> RoundKeeper::Finish() {
     }
     if (round.split && round.hands.size() == 1) {
         // The second hand never took the table (split aces end the turn with one card each):
-        // it holds the pair's other card and one never seen.
-        round.hands.push_back({round.pairCard, Card{Rank::kFaceDown, Suit::kUnknown}});
+        // it holds the cards it showed set aside, or the pair's other card and one never seen.
+        round.hands.push_back(
+            round.waiting.size() >= 2
+                ? round.waiting
+                : std::vector<Card>{round.pairCard, Card{Rank::kFaceDown, Suit::kUnknown}});
     }
     RoundRecord record;
     record.time = round.time;

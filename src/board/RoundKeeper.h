@@ -48,6 +48,8 @@ struct OpenRound {
     bool split = false;
     // The pair's second card, which begins the second hand of a split.
     Card pairCard;
+    // The second hand of a split as the table shows it set aside while the first is in play.
+    std::vector<Card> waiting;
     std::vector<Grade> grades;
     // The round's last reading.
     TableObservation last;

@@ -423,23 +423,16 @@ private:
             return false;
         }
         const ModelHand& hand = model.Hand();
-        if (static_cast<int>(hand.cards.size()) != target_.player.GetCount()) {
+        if (!Shows(hand, target_.player, bound)) {
             return false;
         }
-        for (std::size_t i = 0; i < hand.cards.size(); ++i) {
-            const int seen = target_.player.GetAt(static_cast<int>(i)).rank;
-            const ModelCard& card = hand.cards[i];
-            if (card.Known()) {
-                if (card.rank != seen) {
-                    return false;
-                }
-                continue;
-            }
-            int& slot = bound[static_cast<std::size_t>(card.slot)];
-            if (slot != Rank::kNone && slot != seen) {
-                return false;
-            }
-            slot = seen;
+        // After a split the table shows the other hand set aside, waiting or played, with every
+        // card it took; without a split nothing lies there.
+        if (model.hands.size() == 1
+                ? target_.aside.GetCount() != 0
+                : !Shows(model.hands[static_cast<std::size_t>(1 - model.active)], target_.aside,
+                         bound)) {
+            return false;
         }
         for (const ModelHand& each : model.hands) {
             if (!Satisfiable(each, bound)) {
@@ -459,6 +452,29 @@ private:
                 (shown.split || model.cover == Cover::Yes)) {
                 return false;
             }
+        }
+        return true;
+    }
+
+    // Whether the cards read are the hand's, filling in its unseen cards.
+    static bool Shows(const ModelHand& hand, const CardSet& read, std::vector<int>& bound) {
+        if (static_cast<int>(hand.cards.size()) != read.GetCount()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < hand.cards.size(); ++i) {
+            const int seen = read.GetAt(static_cast<int>(i)).rank;
+            const ModelCard& card = hand.cards[i];
+            if (card.Known()) {
+                if (card.rank != seen) {
+                    return false;
+                }
+                continue;
+            }
+            int& slot = bound[static_cast<std::size_t>(card.slot)];
+            if (slot != Rank::kNone && slot != seen) {
+                return false;
+            }
+            slot = seen;
         }
         return true;
     }

@@ -75,8 +75,8 @@ struct InferredAction {
 //
 // What the readings cannot tell: taking insurance shows only as the offer gone with the hand
 // unchanged, so when a blackjack ends the round at the first decision, taken and declined look
-// the same; a hit that reaches 21 or busts a two-card hand looks like a double; and the first
-// hand of a split ends unseen, as the second hand takes its place on the table.
+// the same; and a hit that reaches 21 or busts a two-card hand looks like a double. After a split
+// the hand not in play lies set aside with every card it took, and each reading shows it too.
 class ActionInference {
 public:
     ActionInference();

@@ -97,9 +97,11 @@ const log = (event) => lines.push(JSON.stringify(event));
 function update() {
   if (!game || (game.screen !== 'table' && game.screen !== 'ok')) return;
   const hand = game.hands[game.active];
+  const aside = game.hands.filter((other, i) => i !== game.active);
   const table = {
     ev: 'table',
     player: hand ? hand.cards.map(cardName) : [],
+    ...(aside.length ? { aside: aside.flatMap((other) => other.cards.map(cardName)) } : {}),
     dealer: game.dealer.map(cardName),
     buttons: game.buttons(),
     chip: game.chip,

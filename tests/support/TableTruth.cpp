@@ -90,7 +90,20 @@ std::vector<PageRound> PageRounds(const std::vector<nlohmann::json>& events) {
     // The play that answered the insurance offer, by its place in the round's actions.
     std::optional<std::size_t> answer;
     nlohmann::json last;
+    // The second hand of a split, set aside while the first is in play.
+    std::vector<std::string> waiting;
+    const auto names = [](const nlohmann::json& cards) {
+        std::vector<std::string> all;
+        for (const auto& name : cards) {
+            all.push_back(name.get<std::string>());
+        }
+        return all;
+    };
     const auto close = [&](std::size_t end) {
+        if (round && split && round->hands.size() == 1 && !waiting.empty()) {
+            // Split aces end the turn before the second hand takes the table.
+            round->hands.push_back(waiting);
+        }
         if (round && !round->results.empty()) {
             const bool blackjack = Blackjack(round->dealer) ||
                                    (round->hands.size() == 1 && Blackjack(round->hands[0]));
@@ -116,24 +129,28 @@ std::vector<PageRound> PageRounds(const std::vector<nlohmann::json>& events) {
                 round->firstEvent = i;
                 round->bet = event["chip"].get<int>();
                 split = false;
+                waiting.clear();
                 offerOpen = false;
                 answer.reset();
             }
             if (round && dealt) {
-                std::vector<std::string> names;
-                for (const auto& name : player) {
-                    names.push_back(name.get<std::string>());
-                }
+                const std::vector<std::string> shown = names(player);
                 if (round->hands.empty() || Extends(round->hands.back(), player)) {
                     if (round->hands.empty()) {
                         round->hands.emplace_back();
                     }
-                    round->hands.back() = names;
+                    round->hands.back() = shown;
                 } else if (!split) {
                     split = true;
-                    round->hands.back() = names;
+                    round->hands.back() = shown;
                 } else if (round->hands.size() == 1) {
-                    round->hands.push_back(names);
+                    round->hands.push_back(shown);
+                }
+                // The hand set aside: the second while the first is in play, then the first
+                // with every card it took.
+                if (event.contains("aside")) {
+                    (round->hands.size() == 1 ? waiting : round->hands.front()) =
+                        names(event["aside"]);
                 }
                 if (!event["dealer"].empty()) {
                     round->dealer.clear();

@@ -51,29 +51,54 @@ TEST(ActionInference, InfersEachActionFromTheReadings) {
           Table("2 3 2 3", "9 ??", "hit stand"), Table("2 3 2 3 4", "9 8", "")},
          {"hit certain on 2 3", "hit certain on 2 3 2", "hit certain on 2 3 2 3"}},
         {"split aces",
-         {Table("A A", "6 ??", "hit stand double split"), Table("A 5", "6 10", "")},
+         {Table("A A", "6 ??", "hit stand double split"), Table("A 5", "6 10", "", "A 9")},
          {"split certain on A A"}},
-        {"split aces that draw an ace look like a stand",
-         {Table("A A", "6 ??", "hit stand double split"), Table("A A", "6 10", "")},
-         {"stand|split uncertain on A A"}},
+        {"split aces that draw an ace",
+         {Table("A A", "6 ??", "hit stand double split"), Table("A A", "6 10", "", "A 3")},
+         {"split certain on A A"}},
+        {"a stand on a pair of aces",
+         {Table("A A", "K ??", "hit stand double split"), Table("A A", "K 3 10", "deal")},
+         {"stand certain on A A"}},
         {"split that draws the pair card again",
-         {Table("8 8", "6 ??", "hit stand double split"), Table("8 8", "6 ??", "hit stand double")},
+         {Table("8 8", "6 ??", "hit stand double split"),
+          Table("8 8", "6 ??", "hit stand double", "8 5")},
          {"split certain on 8 8"}},
         {"split, hit, then the second hand",
-         {Table("8 8", "6 ??", "hit stand double split"), Table("8 3", "6 ??", "hit stand double"),
-          Table("8 3 4", "6 ??", "hit stand"), Table("8 K", "6 ??", "hit stand double"),
-          Table("8 K", "6 10 7", "deal")},
-         // The second hand's card is not seen until it is played, so the hit on the first could
-         // also have been a stand and a hit on a second hand of the same cards.
-         {"split certain on 8 8", "hit probable on 8 3", "hit|stand uncertain on 8 3 4",
+         {Table("8 8", "6 ??", "hit stand double split"),
+          Table("8 3", "6 ??", "hit stand double", "8 K"),
+          Table("8 3 4", "6 ??", "hit stand", "8 K"),
+          Table("8 K", "6 ??", "hit stand double", "8 3 4"),
+          Table("8 K", "6 10 7", "deal", "8 3 4")},
+         {"split certain on 8 8", "hit certain on 8 3", "stand certain on 8 3 4",
           "stand certain on 8 K"}},
+        {"a bust on the first hand hands the turn on at once",
+         {Table("7 7", "3 ??", "hit stand double split"),
+          Table("7 5", "3 ??", "hit stand double", "7 9"),
+          Table("7 5 6", "3 ??", "hit stand", "7 9"),
+          Table("7 9", "3 ??", "hit stand double", "7 5 6 5")},
+         {"split certain on 7 7", "hit certain on 7 5", "hit certain on 7 5 6"}},
+        {"a hit and a stand on the first hand between readings, no Double",
+         {Table("7 7", "3 ??", "hit stand double split"), Table("7 5", "3 ??", "hit stand", "7 9"),
+          Table("7 9", "3 ??", "hit stand", "7 5 6")},
+         {"split certain on 7 7", "hit certain on 7 5", "stand certain on 7 5 6"}},
+        {"a hit to 21 on the first hand hands the turn on at once",
+         {Table("8 8", "6 ??", "hit stand double split"),
+          Table("8 3", "6 ??", "hit stand double", "8 2"),
+          Table("8 2", "6 ??", "hit stand double", "8 3 10")},
+         {"split certain on 8 8", "hit|double uncertain on 8 3"}},
+        {"a double on the first hand of a split",
+         {Table("4 4", "5 ??", "hit stand double split"),
+          Table("4 2", "5 ??", "hit stand double", "4 7"),
+          Table("4 7", "5 ??", "hit stand double", "4 2 10")},
+         {"split certain on 4 4", "double probable on 4 2"}},
         {"split then double on the second hand",
-         {Table("9 9", "6 ??", "hit stand double split"), Table("9 2", "6 ??", "hit stand double"),
-          Table("9 3", "6 ??", "hit stand double"), Table("9 3 5", "6 10 7", "deal")},
-         {"split certain on 9 9", "hit|stand|double uncertain on 9 2", "double probable on 9 3"}},
+         {Table("9 9", "6 ??", "hit stand double split"),
+          Table("9 2", "6 ??", "hit stand double", "9 3"),
+          Table("9 3", "6 ??", "hit stand double", "9 2"), Table("9 3 5", "6 10 7", "deal", "9 2")},
+         {"split certain on 9 9", "stand certain on 9 2", "double probable on 9 3"}},
         {"the cards of a split seen while they are dealt",
-         {Table("8 8", "6 ??", "hit stand double split"), Table("8", "6 ??", ""),
-          Table("8 3", "6 ??", ""), Table("8 3", "6 ??", "hit stand double")},
+         {Table("8 8", "6 ??", "hit stand double split"), Table("8", "6 ??", "", "8"),
+          Table("8 3", "6 ??", "", "8"), Table("8 3", "6 ??", "hit stand double", "8 5")},
          {"split certain on 8 8"}},
         {"two hits between readings",
          {Table("10 2", "9 ??", "hit stand double"), Table("10 2 3 4", "9 ??", "hit stand")},
@@ -125,11 +150,11 @@ TEST(ActionInference, GivesTheTableOfEachDecision) {
     ActionInference inference;
     inference.Observe(Table("", "", "deal"));
     inference.Observe(Table("9 9", "6 ??", "hit stand double split"));
-    // The split spent the tokens that covered a double.
-    inference.Observe(Table("9 2", "6 ??", "hit stand"));
-    inference.Observe(Table("9 2 5", "6 ??", "hit stand"));
-    inference.Observe(Table("9 7", "6 ??", "hit stand"));
-    inference.Observe(Table("9 7", "6 10 7", "deal"));
+    // The split spent the tokens that covered a double; the first hand's hit and stand fell
+    // between two readings.
+    inference.Observe(Table("9 2", "6 ??", "hit stand", "9 7"));
+    inference.Observe(Table("9 7", "6 ??", "hit stand", "9 2 5"));
+    inference.Observe(Table("9 7", "6 10 7", "deal", "9 2 5"));
     inference.Observe(Table("5 5", "8 ??", "hit stand double split"));
     inference.Observe(Table("5 5 9", "8 6 4", "deal"));
     const std::vector<InferredAction>& actions = inference.Actions();
@@ -137,9 +162,9 @@ TEST(ActionInference, GivesTheTableOfEachDecision) {
     for (const InferredAction& action : actions) {
         lines.push_back(Line(action));
     }
-    ASSERT_EQ(lines, (std::vector<std::string>{"split certain on 9 9", "hit probable on 9 2",
-                                               "hit|stand uncertain on 9 2 5",
-                                               "stand certain on 9 7", "double probable on 5 5"}));
+    ASSERT_EQ(lines, (std::vector<std::string>{"split certain on 9 9", "hit certain on 9 2",
+                                               "stand certain on 9 2 5", "stand certain on 9 7",
+                                               "double probable on 5 5"}));
     EXPECT_TRUE(actions[0].splitOffered);
     EXPECT_TRUE(actions[0].doubleOffered);
     EXPECT_EQ(actions[0].handNumber, 0);
@@ -149,14 +174,16 @@ TEST(ActionInference, GivesTheTableOfEachDecision) {
     EXPECT_FALSE(actions[1].doubleOffered);
     EXPECT_EQ(actions[1].upCard.rank, 6);
     EXPECT_EQ(actions[1].tableReading, 2);
-    EXPECT_FALSE(actions[1].note.empty());
+    EXPECT_TRUE(actions[1].note.empty());
+    EXPECT_EQ(actions[2].handNumber, 1);
     EXPECT_EQ(actions[3].handNumber, 2);
     EXPECT_TRUE(actions[3].note.empty());
     EXPECT_EQ(actions[4].round, 2);
     EXPECT_TRUE(actions[4].doubleOffered);
     EXPECT_TRUE(actions[4].splitOffered);
     EXPECT_EQ(actions[4].upCard.rank, 8);
-    EXPECT_EQ(actions[4].tableReading, 6);
+    EXPECT_EQ(actions[4].tableReading, 5);
+    EXPECT_FALSE(actions[4].note.empty());
 }
 
 TEST(ActionInference, RepeatedReadingsChangeNothing) {

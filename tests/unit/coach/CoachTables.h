@@ -63,13 +63,15 @@ inline std::string Names(const CardSet& cards) {
     return text;
 }
 
-// A reading: the hand in play, the dealer's cards and the buttons by their names ("hit stand
-// double split deal", and "insurance" for the insurance offer over the table).
+// A reading: the hand in play, the dealer's cards, the buttons by their names ("hit stand
+// double split deal", and "insurance" for the insurance offer over the table), and after a
+// split the hand set aside.
 inline TableObservation Table(const std::string& player, const std::string& dealer,
-                              const std::string& buttons) {
+                              const std::string& buttons, const std::string& aside = "") {
     TableObservation table;
     table.player = Cards(player);
     table.dealer = Cards(dealer);
+    table.aside = Cards(aside);
     table.chip = 10;
     std::istringstream words(buttons);
     std::string word;

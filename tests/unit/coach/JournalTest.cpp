@@ -178,8 +178,52 @@ TEST(RoundKeeper, ARoundFirstSeenOverIsKeptOnce) {
     EXPECT_FALSE(keeper.Close().has_value());
 }
 
-// After a split the table shows the first hand set aside with every card it took, the hit to 21
-// that handed the turn on at once too: the history keeps those cards, not a card never seen.
+// Six decks hold every card six times: the next deal may show the same up card and a first card
+// of the same rank as the round just kept. It is a round of its own, kept with its decisions,
+// not taken for the table of the round before (whose decisions then came after its round was
+// kept, and the round was lost).
+TEST(RoundKeeper, ADealThatRepeatsTheLastRoundsFirstCardsIsANewRound) {
+    const auto table = [](const char* dealer, const char* player, std::vector<std::string> buttons,
+                          bool insurance) {
+        return Report(nlohmann::json{{"dealer", nlohmann::json::parse(dealer)},
+                                     {"player", nlohmann::json::parse(player)},
+                                     {"buttons", buttons},
+                                     {"insurance", insurance},
+                                     {"chip", 10}});
+    };
+    Grader grader;
+    RoundKeeper keeper(grader);
+    std::vector<RoundRecord> kept;
+    std::vector<Grade> grades;
+    for (const TableReport& report : {
+             table(R"(["AS","??"])", R"(["10H","6D"])", {"hit", "stand", "double"}, true),
+             // Insurance taken, and the dealer has blackjack.
+             table(R"(["AS","KD"])", R"(["10H","6D"])", {"deal"}, false),
+             table(R"(["AS","??"])", R"(["10C","8D"])", {"hit", "stand", "double"}, true),
+             // Declined by a stand.
+             table(R"(["AS","6C"])", R"(["10C","8D"])", {"deal"}, false),
+         }) {
+        KeptReading reading = keeper.Observe(report);
+        grades.insert(grades.end(), reading.grades.begin(), reading.grades.end());
+        for (RoundRecord& round : reading.rounds) {
+            kept.push_back(std::move(round));
+        }
+    }
+    EXPECT_EQ(grades.size(), 3u);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(Names(kept[0].hands[0]), (std::vector<std::string>{"10H", "6D"}));
+    EXPECT_EQ(kept[0].actions.size(), 1u);
+    EXPECT_EQ(Names(kept[1].hands[0]), (std::vector<std::string>{"10C", "8D"}));
+    EXPECT_EQ(Names(kept[1].dealer), (std::vector<std::string>{"AS", "6C"}));
+    EXPECT_EQ(kept[1].actions,
+              (std::vector<RoundAction>{RoundAction::NoInsurance, RoundAction::Stand}));
+    EXPECT_EQ(kept[1].outcome, Outcome::Win);
+    EXPECT_FALSE(keeper.Close().has_value());
+}
+
+// After a split the table shows the hand not in play set aside, the first with every card it
+// took (the hit to 21 that handed the turn on at once too): the history keeps those cards, not a
+// card never seen.
 TEST(RoundKeeper, ASplitsFirstHandIsKeptWithTheCardsItShowsSetAside) {
     const auto table = [](const char* player, const char* aside, const char* dealer,
                           std::vector<std::string> buttons) {
@@ -199,19 +243,31 @@ TEST(RoundKeeper, ASplitsFirstHandIsKeptWithTheCardsItShowsSetAside) {
     for (const TableReport& report : {
              table(R"(["8S","8D"])", "[]", R"(["9C","??"])", {"hit", "stand", "double", "split"}),
              table(R"(["8S"])", R"(["8D"])", R"(["9C","??"])", {}),
-             table(R"(["8S","3D"])", R"(["8D"])", R"(["9C","??"])", {"hit", "stand", "double"}),
+             table(R"(["8S","3D"])", R"(["8D","10C"])", R"(["9C","??"])",
+                   {"hit", "stand", "double"}),
              table(R"(["8D","10C"])", R"(["8S","3D","10H"])", R"(["9C","??"])", {"hit", "stand"}),
              table(R"(["8D","10C"])", R"(["8S","3D","10H"])", R"(["9C","7H","6D"])", {"deal"}),
+             // Split aces take a card each and end the turn: the second hand never takes the
+             // table, and is kept as it lies set aside.
+             table(R"(["AS","AD"])", "[]", R"(["6C","??"])", {"hit", "stand", "double", "split"}),
+             table(R"(["AS","5C"])", R"(["AD","KH"])", R"(["6C","10D","2S"])", {"deal"}),
          }) {
         for (RoundRecord& round : keeper.Observe(report).rounds) {
             kept.push_back(std::move(round));
         }
     }
-    ASSERT_EQ(kept.size(), 1u);
+    ASSERT_EQ(kept.size(), 2u);
     ASSERT_EQ(kept[0].hands.size(), 2u);
     EXPECT_EQ(Names(kept[0].hands[0]), (std::vector<std::string>{"8S", "3D", "10H"}));
     EXPECT_EQ(Names(kept[0].hands[1]), (std::vector<std::string>{"8D", "10C"}));
     EXPECT_EQ(kept[0].outcome, Outcome::Win);
+    ASSERT_EQ(kept[1].hands.size(), 2u);
+    EXPECT_EQ(Names(kept[1].hands[0]), (std::vector<std::string>{"AS", "5C"}));
+    EXPECT_EQ(Names(kept[1].hands[1]), (std::vector<std::string>{"AD", "KH"}));
+    EXPECT_EQ(kept[1].outcome, Outcome::Mixed);
+    // Not a stand: the second hand lies set aside.
+    ASSERT_EQ(kept[1].actions.size(), 1u);
+    EXPECT_EQ(kept[1].actions[0], RoundAction::Split);
 }
 
 // What a round is worth, by the table's rules.
