@@ -47,8 +47,11 @@ export function parseCards(text) {
 }
 
 export class Game {
-  constructor({ seed = 1, rounds = 8, speed = 1, onChange = () => {}, onEvent = () => {} } = {}) {
+  // `stack`: cards the first game's shoe deals first, in order, as a test arranges a shoe; the
+  // shoe keeps its six decks (each card is taken from further down).
+  constructor({ seed = 1, rounds = 8, speed = 1, stack = [], onChange = () => {}, onEvent = () => {} } = {}) {
     this.random = makeRandom(seed);
+    this.stack = stack;
     this.rounds = rounds;
     this.speed = speed;
     this.onChange = onChange;
@@ -74,6 +77,13 @@ export class Game {
     for (let i = this.shoe.length - 1; i > 0; i--) {
       const j = this.random.int(i + 1);
       [this.shoe[i], this.shoe[j]] = [this.shoe[j], this.shoe[i]];
+    }
+    if (reason === 'game' && this.gameNumber === 1) {
+      this.stack.forEach((wanted, i) => {
+        const j = this.shoe.findIndex((card, k) => k >= i && card.rank === wanted.rank && card.suit === wanted.suit);
+        if (j < 0) throw new Error(`the shoe holds no more ${wanted.rank}${wanted.suit} to stack`);
+        [this.shoe[i], this.shoe[j]] = [this.shoe[j], this.shoe[i]];
+      });
     }
     // The cut card lies at about three quarters of the shoe.
     this.cut = Math.round(this.shoe.length * 0.75) - 10 + this.random.int(21);

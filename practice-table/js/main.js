@@ -252,6 +252,8 @@ async function start() {
     seed,
     rounds: number('rounds', 8),
     speed: number('speed', 1),
+    // stack=CARDS: the first game's shoe deals these first (a test's arranged shoe).
+    stack: parseCards(params.get('stack')),
     onChange: () => update(),
     onEvent: (event) => logEvent(event),
   });

@@ -304,6 +304,7 @@ bool CKessalyBoard::Recognise(const Rect& captureRect) {
 }
 
 void CKessalyBoard::RecogniseCapture() {
+    offerRead_ = false;
     autoDealOn = Match(kAutoDealOn, image, 105, 326, 45);
     if (HandleSpecialScreen(image)) {
         coveredReadings_ = 0;
@@ -330,25 +331,7 @@ void CKessalyBoard::RecogniseCapture() {
         }
         return;
     }
-    actionAvailable = hitVisible = standVisible = dealVisible = false;
-    doubleVisible = splitVisible = false;
-    player.RemoveAll();
-    dealer.RemoveAll();
-    aside.RemoveAll();
-    scanning_ = true;
-    Findings* findings = Recording();
-    ReadHand(image, kPlayerStrip, player, findings != nullptr ? &findings->player : nullptr);
-    ReadHand(image, kDealerStrip, dealer, findings != nullptr ? &findings->dealer : nullptr);
-    ReadHand(image, kAsideStrip, aside, findings != nullptr ? &findings->aside : nullptr);
-    scanning_ = false;
-    hitVisible = Match(kHitFirst, image, 206, 340, 45) || Match(kHitSecond, image, 206, 341, 45);
-    standVisible = Match(kStand, image, 300, 341, 45);
-    dealVisible = Match(kDealFirst, image, 357, 336, 45) || Match(kDealSecond, image, 309, 345, 45);
-    doubleVisible = Match(kDoubleButton, image, 104, 272, 45);
-    splitVisible = Match(kSplitButton, image, 418, 272, 45);
-    // Only the coach needs to know of an offer that is not answered for the user.
-    insuranceVisible = journal_.load() != nullptr && Match(kInsuranceOffer, image, 366, 127, 28);
-    actionAvailable = dealVisible || hitVisible || standVisible;
+    ReadCardsAndButtons(image);
     // Every play is chosen against the dealer's card, which the table shows whenever it
     // offers one: where none is seen, something lies over it (a notification, the desktop's
     // overview, another window), and the table is not read until it goes.
@@ -361,7 +344,7 @@ void CKessalyBoard::RecogniseCapture() {
             LogInfo("table not read: the dealer's card is not seen though the player's hand is; "
                     "something covers it, and nothing is pressed until it shows");
         }
-        if (findings != nullptr) {
+        if (Findings* findings = Recording()) {
             findings->screen = "not read: the dealer's card is not seen (something covers it)";
         }
         return;
@@ -379,11 +362,38 @@ void CKessalyBoard::RecogniseCapture() {
     } else {
         shownBetLevel = 1;
     }
+    CountReading();
+}
+
+void CKessalyBoard::CountReading() {
     // Every card on the table counts, the hand set aside after a split too: its cards are still
     // there to be seen, and a count that forgot them would move at every split.
     CardSet seen = player;
     seen.AddAll(aside);
     count.RecordReading(seen, dealer, dealVisible ? DealButton::Visible : DealButton::Hidden);
+}
+
+void CKessalyBoard::ReadCardsAndButtons(const CExtBitmap& picture) {
+    actionAvailable = hitVisible = standVisible = dealVisible = false;
+    doubleVisible = splitVisible = false;
+    player.RemoveAll();
+    dealer.RemoveAll();
+    aside.RemoveAll();
+    scanning_ = true;
+    Findings* findings = Recording();
+    ReadHand(picture, kPlayerStrip, player, findings != nullptr ? &findings->player : nullptr);
+    ReadHand(picture, kDealerStrip, dealer, findings != nullptr ? &findings->dealer : nullptr);
+    ReadHand(picture, kAsideStrip, aside, findings != nullptr ? &findings->aside : nullptr);
+    scanning_ = false;
+    hitVisible =
+        Match(kHitFirst, picture, 206, 340, 45) || Match(kHitSecond, picture, 206, 341, 45);
+    standVisible = Match(kStand, picture, 300, 341, 45);
+    dealVisible =
+        Match(kDealFirst, picture, 357, 336, 45) || Match(kDealSecond, picture, 309, 345, 45);
+    doubleVisible = Match(kDoubleButton, picture, 104, 272, 45);
+    splitVisible = Match(kSplitButton, picture, 418, 272, 45);
+    insuranceVisible = Match(kInsuranceOffer, picture, 366, 127, 28);
+    actionAvailable = dealVisible || hitVisible || standVisible;
 }
 
 void CKessalyBoard::ReadHand(const CExtBitmap& picture, const CardStrip& strip, CardSet& hand,
@@ -536,6 +546,14 @@ bool CKessalyBoard::HandleSpecialScreen(const CExtBitmap& picture) {
     }
     if (InsuranceWanted(RunningCount(), Options()) &&
         Match(kInsuranceOffer, picture, 366, 127, 28)) {
+        // The table lies under the offer all the same: its cards count, and the log and the
+        // coach hold the user's answer to the offer against them.
+        ClearAdvice();
+        ReadCardsAndButtons(picture);
+        CountReading();
+        offerRead_ = true;
+        LogReading();
+        ReportReading();
         return AnswerSpecial(kInsurancePicture, "insurance offer", {368, 138}, "insurance");
     }
     if (Match(kLetsPlay, picture, 234, 317, 28)) {
@@ -807,7 +825,7 @@ void CKessalyBoard::LogReading() {
             return;
         }
         // The advice is the play the view shows: the last move of the list, a play or Deal.
-        std::string advice = "none";
+        std::string advice = offerRead_ ? "insurance" : "none";
         if (!moves.empty()) {
             advice = ControlName(moves.back());
         }

@@ -70,7 +70,7 @@ public:
     // The game offers Double and Split only while the tokens cover a second bet.
     bool doubleVisible = false;
     bool splitVisible = false;
-    // The insurance offer covers part of the table; read only while a journal is kept.
+    // The insurance offer covers part of the table.
     bool insuranceVisible = false;
     bool actionAvailable = false;
     bool autoDealOn = true;
@@ -108,6 +108,9 @@ private:
     void NoteCoveredTable(const CExtBitmap& picture);
     void ReadHand(const CExtBitmap& picture, const CardStrip& strip, CardSet& hand,
                   std::vector<CardFinding>* noted) const;
+    // The hands, the buttons and the insurance offer of a table; then the count takes them.
+    void ReadCardsAndButtons(const CExtBitmap& picture);
+    void CountReading();
     // While findings are recorded: a reference compared at its place, and the checks that read
     // each card of a hand.
     void NoteCheck(int id, const CExtBitmap& picture, int x, int y, double distance,
@@ -123,6 +126,8 @@ private:
     std::map<int, Bitmap> pictures_;
     // The last reading logged, so that each table is logged once.
     std::string loggedReading_;
+    // The reading answered the insurance offer for the user and read the table under it.
+    bool offerRead_ = false;
     // Whether the log has said that the dealer's card is hidden, until it shows again.
     bool dealerUnseenLogged_ = false;
     // Readings in a row that saw the game's anchor and nothing of its table.

@@ -145,4 +145,74 @@ BetJudgement JudgeCountedBets(const std::vector<nlohmann::json>& events, std::si
     return judgement;
 }
 
+namespace {
+
+// Hi-Lo by the page's card name ("10S", "AH", "6D"): 2 to 6 count +1, 7 to 9 nothing, tens and
+// aces -1.
+int HiLo(const std::string& name) {
+    const std::string rank = name.substr(0, name.size() - 1);
+    if (rank == "2" || rank == "3" || rank == "4" || rank == "5" || rank == "6") {
+        return 1;
+    }
+    if (rank == "7" || rank == "8" || rank == "9") {
+        return 0;
+    }
+    return -1;
+}
+
+int HiLoOf(const nlohmann::json& cards) {
+    int sum = 0;
+    for (const auto& card : cards) {
+        sum += HiLo(card.get<std::string>());
+    }
+    return sum;
+}
+
+} // namespace
+
+CountJudgement JudgeRunningCounts(const std::vector<nlohmann::json>& events,
+                                  const std::vector<std::string>& log) {
+    // The page's count at the end of each round, by the round's table.
+    std::map<std::string, int> expected;
+    int game = 0;
+    // The finished round last seen: the table stays while the next bet is chosen.
+    std::string finished;
+    for (const auto& event : events) {
+        if (event["ev"] == "shuffle" && event.value("reason", "") == "game") {
+            game = 0;
+            finished.clear();
+        } else if (event["ev"] == "table" && !event["player"].empty() && Offers(event, "deal")) {
+            const std::string key = TableKey(event);
+            if (key != finished) {
+                finished = key;
+                game += HiLoOf(event["dealer"]) + HiLoOf(event["player"]) +
+                        (event.contains("aside") ? HiLoOf(event["aside"]) : 0);
+                expected[key] = game;
+            }
+        }
+    }
+    CountJudgement judgement;
+    const std::string prefix = "table read: ";
+    for (const std::string& line : log) {
+        const std::size_t end = line.find(" count ");
+        if (line.rfind(prefix, 0) != 0 || end == std::string::npos ||
+            line.find(" advice deal") == std::string::npos) {
+            continue;
+        }
+        const std::string key = line.substr(prefix.size(), end - prefix.size());
+        const auto page = expected.find(key);
+        if (page == expected.end()) {
+            judgement.wrong.push_back("no finished round of the page is " + key);
+            continue;
+        }
+        ++judgement.rounds;
+        const int logged = std::stoi(line.substr(end + 7));
+        if (logged != page->second) {
+            judgement.wrong.push_back(key + ": count " + std::to_string(logged) + ", the page's " +
+                                      std::to_string(page->second));
+        }
+    }
+    return judgement;
+}
+
 } // namespace tabrovo::e2e

@@ -52,4 +52,17 @@ std::string TableKey(const nlohmann::json& table);
 BetJudgement JudgeCountedBets(const std::vector<nlohmann::json>& events, std::size_t firstEvent = 0,
                               const std::set<std::string>* read = nullptr);
 
+// The running count the program logged with each finished round it read ("table read: ...
+// count N advice deal") against the page's own account: the Hi-Lo sum of every card the page
+// showed in that game, up to and including that round (the dealer's, the hand in play's and a
+// hand set aside after a split), the game starting with a new shoe.
+struct CountJudgement {
+    // Finished rounds the program read and logged.
+    int rounds = 0;
+    // Rounds whose logged count is not the page's, described.
+    std::vector<std::string> wrong;
+};
+CountJudgement JudgeRunningCounts(const std::vector<nlohmann::json>& events,
+                                  const std::vector<std::string>& log);
+
 } // namespace tabrovo::e2e

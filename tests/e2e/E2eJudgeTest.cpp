@@ -109,5 +109,35 @@ TEST(E2eJudge, BetsFollowTheCountOfTheTablesTheBoardRead) {
                                                       "chip 25 at running count 0"}));
 }
 
+// The count logged with each finished round against the Hi-Lo of the game's cards on the
+// page: a split's hand set aside counts, and a new game starts again from nothing.
+TEST(E2eJudge, RunningCountsAreTheHiLoOfTheGamesCards) {
+    const json shuffle = {{"ev", "shuffle"}, {"reason", "game"}};
+    json split = Table({"8D", "10C"}, {"6C", "10H", "9S"}, {"deal"});
+    split["aside"] = {"8S", "3S", "9D"};
+    const std::vector<json> events = {
+        shuffle,
+        Table({"5H", "4D"}, {"6S", "??"}, kAll),
+        Table({"5H", "4D", "KC"}, {"6S", "QH", "2D"}, {"deal"}),
+        Table({"8S", "8D"}, {"6C", "??"}, kAll),
+        split,
+        shuffle,
+        Table({"AH", "KD"}, {"9C", "7S"}, {"deal"}),
+    };
+    // 5 4 K 6 Q 2: 2; then 8 8 . 6 10 . 3 9 9: nothing more, the hand set aside's 3 too; then
+    // a new game: -2. The second round's count is logged wrong.
+    const std::vector<std::string> log = {
+        "table read: dealer [6S ??] player [5H 4D] count 3 advice double",
+        "table read: dealer [6S QH 2D] player [5H 4D KC] count 2 advice deal",
+        "table read: dealer [6C 10H 9S] player [8D 10C] aside [8S 3S 9D] count -1 advice deal",
+        "table read: dealer [9C 7S] player [AH KD] count -2 advice deal",
+    };
+    const CountJudgement judgement = JudgeRunningCounts(events, log);
+    EXPECT_EQ(judgement.rounds, 3);
+    EXPECT_EQ(judgement.wrong,
+              std::vector<std::string>{
+                  "dealer [6C 10H 9S] player [8D 10C] aside [8S 3S 9D]: count -1, the page's 2"});
+}
+
 } // namespace
 } // namespace tabrovo::e2e

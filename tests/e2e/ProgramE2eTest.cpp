@@ -10,6 +10,7 @@
 #include "image/Regions.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 #include "platform/png/PngCodec.h"
+#include "strategy/ExpectedValue.h"
 
 #include <csignal>
 #include <fstream>
@@ -28,6 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 using sqlite::Database;
 using sqlite::OpenMode;
+using test::Blackjack;
+using test::Hand;
 using test::LookAlike;
 using test::PageName;
 using test::PageRound;
@@ -464,7 +467,8 @@ protected:
 };
 
 TEST_F(ProgramE2e, ShowsTheTableAndHintsThenPlaysGamesUntilStopped) {
-    Begin("seed=8&rounds=2&speed=0");
+    // The first round deals a pair of eights against a 6, which auto-play splits.
+    Begin("seed=8&rounds=2&speed=0&stack=8S,6C,8D,10H,3S,2C");
 
     // Play Hint, pressed until cards are dealt; then the view shows the table and the hint.
     const ColorRef marker = MarkerColour();
@@ -500,6 +504,13 @@ TEST_F(ProgramE2e, ShowsTheTableAndHintsThenPlaysGamesUntilStopped) {
     EXPECT_TRUE(Quiet(2500ms)) << "presses after Stop";
     program_->Save(output_, "stopped");
     ExpectOnlyCorrectPlays(6);
+    EXPECT_GE(Count("press", "split"), 1);
+    // The count given with each finished round is the Hi-Lo of every card the game showed on
+    // the page, the hand set aside after the split too.
+    const CountJudgement counts =
+        JudgeRunningCounts(session_->server_.Events(), program_->LogMessages());
+    EXPECT_GE(counts.rounds, 3);
+    EXPECT_TRUE(counts.wrong.empty()) << counts.wrong.front();
 
     // Collapse and Expand: the window folds by the view's height and back.
     const Rect expanded = *program_->Outer();
@@ -1006,17 +1017,135 @@ protected:
     Point pageOnScreen_;
 };
 
+// The shoe's first cards for the hand-play test, dealt in this order (the player's card, the
+// dealer's up card, the player's, the hole card; a split's card for each hand; hits), with the
+// plays the user makes on them. The running count (Hi-Lo) is told after each round.
+//  1. A pair of aces stood on against a king (a mistake).                              -3
+//  2. Eights split against a 6; the first hand doubles on 11, the second stands on 10
+//     (a mistake: double).                                                              -2
+//  3. Small cards: 6 against a 3, hit, hit to a bust.                                   +2
+//  4. Insurance offered at count 2 and taken (a mistake); 13 hit to 18, stand.          +3
+//  5. Insurance offered at count 3 and declined by a hit on 10 (a mistake).             +3
+//  6. Insurance offered at count 3 and taken; 13 hit to 17, stand.                      +5
+//  7. 20 against a 9, stand.                                                            +2
+//  8. Insurance offered at count 2 and declined by the advised play on 11.
+// After the script the policy plays the advice with a seeded share of other plays.
+constexpr const char* kScriptedShoe = "AH,KC,AD,7S,"
+                                      "8S,6C,8D,10H,3S,2C,9D,10S,"
+                                      "2H,3C,4D,5S,6C,10D,"
+                                      "4H,AS,9D,8C,5C,"
+                                      "7H,AC,3S,9H,8D,"
+                                      "5D,AD,8S,6S,4C,"
+                                      "10S,9C,QD,JH,"
+                                      "9S,AH,2C,7D";
+const std::vector<std::string> kScriptedPlays = {
+    "stand",                         // 1
+    "split",     "double", "stand",  // 2
+    "advice",    "advice",           // 3
+    "insurance", "advice", "advice", // 4
+    "hit",       "advice",           // 5
+    "insurance", "advice", "advice", // 6
+    "advice",                        // 7
+    "advice",                        // 8
+};
+
+// The page's running count (Hi-Lo) where its log now stands: every card of the game's finished
+// rounds, and the cards of the round in play that show.
+int PageRunningCount(const std::vector<nlohmann::json>& events) {
+    const auto hiLo = [](const nlohmann::json& cards) {
+        int sum = 0;
+        for (const Card& card : Hand(cards)) {
+            if (card.rank == Rank::kFaceDown) {
+                continue;
+            }
+            const int value = CardValue(card);
+            sum += value <= 6 ? 1 : value >= 10 ? -1 : 0;
+        }
+        return sum;
+    };
+    const auto shown = [&](const nlohmann::json& table) {
+        return hiLo(table["dealer"]) + hiLo(table["player"]) +
+               (table.contains("aside") ? hiLo(table["aside"]) : 0);
+    };
+    int game = 0;
+    int open = 0;
+    bool playing = false;
+    for (const auto& event : events) {
+        if (event["ev"] == "shuffle" && event.value("reason", "") == "game") {
+            game = 0;
+            open = 0;
+            playing = false;
+        } else if (event["ev"] == "table" && !event["player"].empty()) {
+            if (!Offers(event, "deal")) {
+                playing = true;
+                open = shown(event);
+            } else if (playing) {
+                playing = false;
+                open = 0;
+                game += shown(event);
+            }
+        }
+    }
+    return game + open;
+}
+
+// What a mistake costs by the expected values of the table's rules, in bets: the advised play's
+// value less the one made, for the hand as the page showed it (a hand of a split by the values
+// of split hands), or insurance's value against none.
+// Empty when the values cannot be computed.
+std::optional<double> ExpectedCost(ExpectedValueCalculator& values, const nlohmann::json& table,
+                                   const std::string& made, const std::string& advised) {
+    const CardSet hand = Hand(table["player"]);
+    const Card up = Hand(table["dealer"]).GetAt(0);
+    if (made == "insurance" || advised == "insurance") {
+        const std::optional<double> insurance = values.InsuranceValue(hand, up);
+        if (!insurance) {
+            return std::nullopt;
+        }
+        return made == "insurance" ? -*insurance : *insurance;
+    }
+    const std::optional<PlayValues> cell = table.contains("aside")
+                                               ? values.SplitHandValues(hand, hand.GetAt(0), up, 2)
+                                               : values.Values(hand, up);
+    static const std::map<std::string, Play> plays = {{"hit", Play::Hit},
+                                                      {"stand", Play::Stand},
+                                                      {"double", Play::DoubleDown},
+                                                      {"split", Play::Split}};
+    if (!cell) {
+        return std::nullopt;
+    }
+    const std::optional<double> better = cell->ValueOf(plays.at(advised));
+    const std::optional<double> worse = cell->ValueOf(plays.at(made));
+    if (!better || !worse) {
+        return std::nullopt;
+    }
+    return *better - *worse;
+}
+
 // Every decision the user makes is told by the program exactly as the page logged it, every
-// planned mistake and nothing else is graded a mistake, and the history holds each round with
-// the page's cards, decisions and outcome.
+// planned mistake and nothing else is graded a mistake at the cost the expected values give,
+// and the history holds each round with every hand's cards, the decisions and the outcome the
+// page logged. The shoe begins with split hands, a pair of aces stood on, a double after a
+// split and insurance answered both ways at counts 2 and 3.
 TEST_F(HandPlayE2e, EveryPlayIsInferredOnlyTheMistakesAreFlaggedAndEveryRoundIsKept) {
-    Begin("seed=31&rounds=6");
+    Begin(std::string("seed=31&rounds=12&stack=") + kScriptedShoe);
     FindThePage();
     std::mt19937 random(31);
     std::bernoulli_distribution mistake(0.3);
-    int planned = 0;
-    int decisions = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 6min;
+    std::size_t scripted = 0;
+    // Each decision as the coach will tell it: what was made and what was advised, at which
+    // table. An insurance offer answered by a play is two.
+    struct Decision {
+        nlohmann::json table;
+        std::string made;
+        std::string advised;
+        // The page's log where the decision was made.
+        std::size_t event = 0;
+    };
+    std::vector<Decision> decisions;
+    int plays = 0;
+    bool insuranceAnswered = false;
+    const auto deadline = std::chrono::steady_clock::now() + 8min;
     while (Count("game") == 0 && std::chrono::steady_clock::now() < deadline) {
         const std::string screen = LastScreen();
         if (screen == "letsplay" || screen == "ok") {
@@ -1033,20 +1162,39 @@ TEST_F(HandPlayE2e, EveryPlayIsInferredOnlyTheMistakesAreFlaggedAndEveryRoundIsK
                 continue;
             }
             if (deal) {
+                insuranceAnswered = false;
                 PressControl("deal");
             } else {
-                std::string play = StrategyAdvice(table);
-                std::vector<std::string> others;
-                for (const char* name : {"hit", "stand", "double", "split"}) {
-                    if (Offers(table, name) && play != name) {
-                        others.emplace_back(name);
+                const std::string advice = StrategyAdvice(table);
+                std::string play = advice;
+                if (scripted < kScriptedPlays.size()) {
+                    const std::string& next = kScriptedPlays[scripted++];
+                    play = next == "advice" ? advice : next;
+                } else {
+                    std::vector<std::string> others;
+                    for (const char* name : {"hit", "stand", "double", "split"}) {
+                        if (Offers(table, name) && advice != name) {
+                            others.emplace_back(name);
+                        }
+                    }
+                    if (mistake(random) && !others.empty()) {
+                        play = others[random() % others.size()];
                     }
                 }
-                if (mistake(random) && !others.empty()) {
-                    play = others[random() % others.size()];
-                    ++planned;
+                const std::vector<nlohmann::json> now = session_->server_.Events();
+                const bool offer = table.value("insurance", false) && !insuranceAnswered;
+                const std::string insure = PageRunningCount(now) >= 3 ? "insurance" : "none";
+                if (play == "insurance") {
+                    insuranceAnswered = true;
+                    decisions.push_back({table, "insurance", insure, now.size()});
+                } else {
+                    if (offer) {
+                        insuranceAnswered = true;
+                        decisions.push_back({table, "none", insure, now.size()});
+                    }
+                    decisions.push_back({table, play, advice, now.size()});
+                    ++plays;
                 }
-                ++decisions;
                 PressControl(play);
             }
         }
@@ -1056,30 +1204,81 @@ TEST_F(HandPlayE2e, EveryPlayIsInferredOnlyTheMistakesAreFlaggedAndEveryRoundIsK
         std::this_thread::sleep_for(300ms);
     }
     ASSERT_EQ(Count("game"), 1) << "the game did not end in time";
-    ASSERT_GT(planned, 0);
+    ASSERT_EQ(scripted, kScriptedPlays.size()) << "the shoe did not play as scripted";
     // The last round ends without a Deal: the program has read its last table.
     const std::string last = "table read: " + TableKey(LastTable()) + " count ";
     ASSERT_TRUE(WaitFor([&] { return LogHas(last); }, 20s, 300ms));
     EXPECT_EQ(Count("press", "hit") + Count("press", "stand") + Count("press", "double") +
                   Count("press", "split"),
-              decisions);
+              plays);
     RequestClose(session_->x_.DisplayName(), program_->window);
     ASSERT_TRUE(program_->Process().WaitExit(20s));
-
-    // The coach's words in the log: one for each decision, a mistake for each planned one.
-    int told = 0;
-    int flagged = 0;
-    for (const std::string& message : program_->LogMessages()) {
-        if (message.rfind("coach: ", 0) == 0 && message.find(" on ") != std::string::npos) {
-            ++told;
-            flagged += message.find(" as advised") == std::string::npos ? 1 : 0;
-        }
-    }
-    EXPECT_EQ(told, decisions);
-    EXPECT_EQ(flagged, planned);
-
     const std::vector<nlohmann::json> events = session_->server_.Events();
     const std::vector<PageRound> truth = PageRounds(events);
+
+    // When a blackjack ends the round at the insurance offer, the play that answered it is not
+    // made, and the readings cannot tell how the offer was answered: neither is told.
+    std::vector<Decision> told;
+    for (const Decision& decision : decisions) {
+        const auto round = std::find_if(truth.begin(), truth.end(), [&](const PageRound& r) {
+            return r.firstEvent <= decision.event && decision.event < r.endEvent;
+        });
+        const bool endedAtOnce =
+            round != truth.end() && decision.table.value("insurance", false) &&
+            (Blackjack(round->dealer) || (round->hands.size() == 1 && Blackjack(round->hands[0])));
+        if (!endedAtOnce) {
+            told.push_back(decision);
+        }
+    }
+    // The coach's words in the log: one for each decision, a mistake for each planned one,
+    // priced as the expected values price it.
+    std::vector<std::string> words;
+    for (const std::string& message : program_->LogMessages()) {
+        if (message.rfind("coach: ", 0) == 0 && message.find(" on ") != std::string::npos) {
+            words.push_back(message);
+        }
+    }
+    ASSERT_EQ(words.size(), told.size());
+    ExpectedValueCalculator values(Rules::Table());
+    int planned = 0;
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        const Decision& decision = told[i];
+        SCOPED_TRACE(words[i] + " for " + decision.made + " on " + decision.table.dump());
+        if (decision.made == decision.advised) {
+            EXPECT_NE(words[i].find(": as advised"), std::string::npos);
+            continue;
+        }
+        ++planned;
+        EXPECT_EQ(words[i].find(": as advised"), std::string::npos);
+        std::optional<double> priced =
+            ExpectedCost(values, decision.table, decision.made, decision.advised);
+        ASSERT_TRUE(priced.has_value());
+        if (words[i].find("at least") != std::string::npos) {
+            // A hit that ended the hand on 21 or a bust looks like a double: the cost is the
+            // smaller of the two.
+            ASSERT_TRUE((decision.made == "hit" || decision.made == "double") &&
+                        Offers(decision.table, "double"));
+            const std::optional<double> other =
+                ExpectedCost(values, decision.table, decision.made == "hit" ? "double" : "hit",
+                             decision.advised);
+            ASSERT_TRUE(other.has_value());
+            priced = std::min(*priced, *other);
+        }
+        const double cost = *priced;
+        const std::size_t percent = words[i].find(" % of the bet");
+        if (cost <= 0.0005) {
+            EXPECT_NE(words[i].find("at no cost"), std::string::npos) << cost;
+            continue;
+        }
+        ASSERT_NE(percent, std::string::npos) << cost;
+        const std::size_t minus = words[i].rfind('-', percent);
+        ASSERT_NE(minus, std::string::npos);
+        const double stated = std::stod(words[i].substr(minus + 1, percent - minus - 1));
+        EXPECT_NEAR(stated, cost * 100.0, 0.1);
+    }
+    EXPECT_GE(planned, 6);
+
+    // Every round in the history, with every hand's cards as the page showed them.
     const HistoryQueries history(program_->HistoryFile());
     const std::vector<RoundRecord> rounds = history.Rounds();
     ASSERT_EQ(rounds.size(), truth.size());
@@ -1106,18 +1305,13 @@ TEST_F(HandPlayE2e, EveryPlayIsInferredOnlyTheMistakesAreFlaggedAndEveryRoundIsK
         }
         EXPECT_EQ(dealer, truth[i].dealer);
         EXPECT_EQ(round.bet, truth[i].bet);
-        const bool unseen = std::any_of(hands.begin(), hands.end(), [](const auto& hand) {
-            return std::find(hand.begin(), hand.end(), "??") != hand.end();
-        });
-        if (!unseen) {
-            EXPECT_EQ(hands, truth[i].hands);
-            const std::string result = truth[i].results.front();
-            const bool alike = std::all_of(truth[i].results.begin(), truth[i].results.end(),
-                                           [&](const std::string& r) { return r == result; });
-            EXPECT_EQ(OutcomeName(round.outcome), !alike             ? "mixed"
-                                                  : result == "lose" ? "loss"
-                                                                     : result);
-        }
+        EXPECT_EQ(hands, truth[i].hands);
+        const std::string result = truth[i].results.front();
+        const bool alike = std::all_of(truth[i].results.begin(), truth[i].results.end(),
+                                       [&](const std::string& r) { return r == result; });
+        EXPECT_EQ(OutcomeName(round.outcome), !alike             ? "mixed"
+                                              : result == "lose" ? "loss"
+                                                                 : result);
         // A double that ends the hand on 21 or a bust shows as a hit would: the planned
         // mistake is still flagged, its kind a guess.
         ASSERT_EQ(actions.size(), truth[i].actions.size());
@@ -1129,6 +1323,11 @@ TEST_F(HandPlayE2e, EveryPlayIsInferredOnlyTheMistakesAreFlaggedAndEveryRoundIsK
         mistakes += static_cast<int>(round.mistakes.size());
     }
     EXPECT_EQ(mistakes, planned);
+    // The count the program gave with each finished round is the page's; the game's last
+    // round ends on the score panel, without Deal.
+    const CountJudgement counts = JudgeRunningCounts(events, program_->LogMessages());
+    EXPECT_EQ(counts.rounds + 1, static_cast<int>(truth.size()));
+    EXPECT_TRUE(counts.wrong.empty()) << counts.wrong.front();
 }
 
 // The rounds of the history against the page's log, by their cards: the history's are the

@@ -47,11 +47,11 @@ int BestTotal(const std::vector<std::string>& names) {
     return soft <= 21 ? soft : HardTotal(hand);
 }
 
+} // namespace
+
 bool Blackjack(const std::vector<std::string>& names) {
     return names.size() == 2 && BestTotal(names) == 21;
 }
-
-} // namespace
 
 CardSet Hand(const nlohmann::json& names) {
     CardSet hand;

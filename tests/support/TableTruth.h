@@ -20,6 +20,9 @@ CardSet SuitedHand(const nlohmann::json& names);
 // A card by the page's name for it, and back ("10H", "??").
 std::string PageName(const Card& card);
 
+// Whether the cards are a blackjack: two cards worth 21.
+bool Blackjack(const std::vector<std::string>& names);
+
 // The page's control that makes the play ("hit", "stand", "double", "split").
 const char* PlayControl(Play play);
 
