@@ -309,10 +309,11 @@ void CKessalyDlg::OnCommand(int id) {
         OnReportProblem();
         return;
     case CommandId::kHistory: {
-        // One history window at a time; asked again, it reads the database anew.
+        // One history window at a time; asked again, it reads the database anew. It shows the
+        // history the journal keeps, in the folder the program was given.
         auto* history = findChild<HistoryWindow*>();
         if (history == nullptr) {
-            history = new HistoryWindow(DefaultHistoryFolder() / kHistoryFileName, this);
+            history = new HistoryWindow(platform_.historyFolder / kHistoryFileName, this);
             history->setAttribute(Qt::WA_DeleteOnClose);
         } else {
             history->Refresh();

@@ -80,6 +80,8 @@ public:
     // or none when the database or the file failed (logged, and told in the window).
     std::optional<std::size_t> ExportRoundsCsv(const std::filesystem::path& file);
 
+    // The database the window reads.
+    const std::filesystem::path& Database() const { return database_; }
     // What the charts were drawn from, for tests and screenshots.
     QChart* TokensChart() const { return tokensChart_; }
     QChart* ResultsChart() const { return resultsChart_; }

@@ -487,6 +487,18 @@ bool Board::MayPress(std::string_view control, Point target, std::string_view ta
     constexpr std::uint64_t kSamePressGapMs = 2000;
     // Five presses unanswered are ten seconds of the same picture.
     constexpr int kUnanswered = 5;
+    // The picture may show the game while the desktop already lays its own layer over every
+    // window (a streamed screen follows a little late): the press would land on that layer.
+    const std::string cover = platform_.input.DesktopOverWindows();
+    if (!cover.empty()) {
+        if (cover != coverSaid_) {
+            coverSaid_ = cover;
+            LogInfo("press of ", control, " held back: ", cover, " lies over the windows");
+        }
+        SetStatus(StringId::kWaiting);
+        return false;
+    }
+    coverSaid_.clear();
     std::string press = std::string(control) + " at (" + std::to_string(target.x) + ", " +
                         std::to_string(target.y) + ") on [" + std::string(table) + "]";
     const std::uint64_t now = platform_.clock.TickMs();

@@ -223,6 +223,8 @@ private:
         bool heldSaid = false;
     };
     PressRun pressRun_;
+    // What the log last said lay over the windows and held presses back; the reading thread's.
+    std::string coverSaid_;
 
     mutable std::mutex statusMutex_;
     std::string statusText_;

@@ -3,6 +3,7 @@
 #include "image/Geometry.h"
 
 #include <optional>
+#include <string>
 
 namespace tabrovo {
 
@@ -36,6 +37,9 @@ public:
     // Whether presses reach the desktop now: one that gives its pointer and keyboard only when
     // asked drops them until then.
     virtual bool InputGiven() const { return CanSendInput(); }
+    // What the desktop shows over every window now, on which a press would land instead of the
+    // window it is meant for (GNOME Shell's overview), in words; empty when nothing.
+    virtual std::string DesktopOverWindows() const { return {}; }
     // Whether the user's pointer and buttons can be read (IsButtonHeld, PointerPosition): not
     // on a desktop that keeps them from its clients.
     virtual bool SeesUserButtons() const { return true; }

@@ -47,9 +47,9 @@ PlayJudgement JudgePlays(const std::vector<nlohmann::json>& events, std::size_t 
 
 namespace {
 
-// A table the board answered with a press on a special screen (taking insurance, the
-// shuffle's OK, Auto Deal) was not read: the board handles such a screen instead of reading
-// the table under it, so the table's cards do not count there.
+// A table the board answered with a press on a special screen (the shuffle's OK, Auto Deal)
+// was not read: the board handles such a screen instead of reading the table under it, so the
+// table's cards do not count there. The table under an insurance offer is read all the same.
 bool AnsweredAsSpecialScreen(const std::vector<nlohmann::json>& events, std::size_t table) {
     for (std::size_t i = table + 1; i < events.size(); ++i) {
         if (events[i]["ev"] == "table") {
@@ -57,7 +57,7 @@ bool AnsweredAsSpecialScreen(const std::vector<nlohmann::json>& events, std::siz
         }
         if (events[i]["ev"] == "press") {
             const auto& control = events[i]["control"];
-            return control == "insurance" || control == "ok" || control == "autodeal";
+            return control == "ok" || control == "autodeal";
         }
     }
     return false;

@@ -81,22 +81,23 @@ TEST(E2eJudge, BetsFollowTheCountOfTheTablesTheBoardRead) {
         // Seen in play, then finished: +3, and the next bet is the 25 chip.
         WithChip(Table({"2H", "3D"}, {"5C", "??"}, kHitStand), 10), Press("stand"),
         WithChip(Table({"2H", "3D"}, {"5C", "4S", "10H"}, deal), 25), Press("deal"),
-        // Insurance taken: the board read no table of this round, which so never counts
-        // (its cards would make the count -1 and the bet the 10 chip).
+        // Insurance taken: the table under the offer is read all the same, and the round
+        // counts: -4, the count -1, and the next bet the 10 chip, not the 25 made.
         WithChip(Table({"AC", "KD"}, {"AH", "??"}, kHitStand), 25), Press("insurance"),
         WithChip(Table({"AC", "KD"}, {"AH", "QS"}, deal), 25), Press("deal"),
         // A new game starts the count again: the 25 chip is now one too many.
         Press("score-continue"), WithChip(Table({}, {}, deal), 25), Press("deal")};
     const BetJudgement judgement = JudgeCountedBets(events);
     EXPECT_EQ(judgement.deals, 4);
-    EXPECT_EQ(judgement.wrong, std::vector<std::string>{"chip 25 at running count 0"});
+    EXPECT_EQ(judgement.wrong, (std::vector<std::string>{"chip 25 at running count -1",
+                                                         "chip 25 at running count 0"}));
     // Judged from a later event on, the earlier deals do not count.
     EXPECT_EQ(JudgeCountedBets(events, 8).deals, 2);
 
     // Judged over the tables the program logged as read, as the program counted them: it
     // missed the first round's finished table, so that round stayed open until the finished
     // table it read next, whose cards closed it (A, K, A, Q: -4); the third deal's 25 chip is
-    // then the wrong one, and the count of the page's every table is not taken for it.
+    // then judged at that count, not at the count of the page's every table.
     const std::set<std::string> read =
         TablesReadInLog({"status: Monitoring game",
                          "table read: dealer [5C ??] player [2H 3D] count 3 advice stand",

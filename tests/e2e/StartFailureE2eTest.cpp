@@ -42,7 +42,7 @@ std::string ProgramWindowTitle(const WaylandSession& session) {
 
 TEST(StartFailureE2eTest, ADesktopTheProgramCannotReadIsNamedInAWindowAndItEndsWithStatusOne) {
     WaylandSession session("sway-session", "SWAY_PID");
-    ASSERT_TRUE(session.IsReady()) << "no headless sway";
+    ASSERT_TRUE(session.IsReady()) << "no headless sway: " << session.Errors();
     const std::string folder = std::filesystem::temp_directory_path().string() +
                                "/tabrovo-start-failure-" + std::to_string(getpid());
     std::filesystem::create_directories(folder);

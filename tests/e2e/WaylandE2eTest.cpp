@@ -107,7 +107,8 @@ protected:
                       const std::string& settings = "[OPTIONS]\nAlwaysHint=1\n",
                       const std::vector<std::string>& arguments = {}) {
         session_ = std::make_unique<WaylandSession>(script, lastLine, arguments);
-        ASSERT_TRUE(session_->IsReady()) << "no headless desktop from " << script;
+        ASSERT_TRUE(session_->IsReady())
+            << "no headless desktop from " << script << ": " << session_->Errors();
         // The program's folder, settings and log belong to the user it runs as.
         folder_ = fs::temp_directory_path() / ("tabrovo-wayland-" + std::to_string(getpid()));
         fs::create_directories(folder_ / "state");

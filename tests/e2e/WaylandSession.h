@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,9 +26,14 @@ public:
                   ("tabrovo-" + script + "-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder_);
         const std::filesystem::path env = folder_ / "session.env";
-        std::vector<std::string> command{"bash", "-c",
-                                         "out=$1; shift; exec \"$0\" \"$@\" > \"$out\"",
-                                         ProjectRoot() + "/tests/wayland/" + script, env.string()};
+        errors_ = folder_ / "session.err";
+        std::vector<std::string> command{
+            "bash",
+            "-c",
+            "out=$1; err=$2; shift 2; exec \"$0\" \"$@\" > \"$out\" 2> \"$err\"",
+            ProjectRoot() + "/tests/wayland/" + script,
+            env.string(),
+            errors_.string()};
         command.insert(command.end(), arguments.begin(), arguments.end());
         process_ = std::make_unique<ChildProcess>(command);
         WaitFor(
@@ -54,7 +60,14 @@ public:
                 environment_.push_back("DISPLAY=");
                 return true;
             },
-            std::chrono::seconds(60), std::chrono::milliseconds(100));
+            // A healthy start takes seconds; a loaded machine (the other tests' builds and
+            // browsers) may take many times that.
+            std::chrono::seconds(120), std::chrono::milliseconds(100));
+    }
+    // What the script said on its standard error: why a desktop did not start.
+    std::string Errors() const {
+        std::ifstream in(errors_);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     ~WaylandSession() {
         process_.reset();
@@ -79,6 +92,7 @@ public:
 
 private:
     std::filesystem::path folder_;
+    std::filesystem::path errors_;
     std::unique_ptr<ChildProcess> process_;
     std::map<std::string, std::string> values_;
     std::vector<std::string> environment_;

@@ -51,7 +51,7 @@ class WlrInputE2e : public ::testing::Test {
 protected:
     void SetUp() override {
         sway_ = std::make_unique<WaylandSession>("sway-session", "SWAY_PID");
-        ASSERT_TRUE(sway_->IsReady()) << "no headless sway";
+        ASSERT_TRUE(sway_->IsReady()) << "no headless sway: " << sway_->Errors();
         // sway places the page's window at the screen's top-left corner, without a frame. The
         // browser draws at the output's own scale, as it does for a user.
         const std::size_t layouts = server_.Events("layout").size();
@@ -238,7 +238,7 @@ class WaylandScreenE2e : public ::testing::Test {
 protected:
     void SetUp() override {
         sway_ = std::make_unique<WaylandSession>("sway-session", "SWAY_PID");
-        ASSERT_TRUE(sway_->IsReady()) << "no headless sway";
+        ASSERT_TRUE(sway_->IsReady()) << "no headless sway: " << sway_->Errors();
         wayland_ = WaylandConnection::Open(sway_->Display().c_str());
         ASSERT_NE(wayland_, nullptr);
         copy_ = WlrScreencopy::Open(*wayland_);

@@ -373,6 +373,30 @@ TEST_F(BoardTest, ThePressJustMadeIsNotRepeatedBeforeItsAnswerCouldShow) {
     EXPECT_EQ(board_.GetStatusText(), "Monitoring game");
 }
 
+TEST_F(BoardTest, NothingIsPressedWhileTheDesktopLaysItsOwnLayerOverTheWindows) {
+    // An overview opened over every window while the picture still shows the game (a streamed
+    // screen follows a little late): the press would land on the overview, and waits for it to
+    // go.
+    Show("playing");
+    board_.performMoves = true;
+    test::RecordingLog log;
+    desktop_.LayOverWindows("the overview");
+    desktop_.ClearEvents();
+    EXPECT_TRUE(Cycle());
+    EXPECT_TRUE(Buttons().empty());
+    EXPECT_TRUE(log.Has(LogLevel::Info, "held back: the overview lies over the windows"));
+    // Upper or lower case, as the zoom's wait has it.
+    EXPECT_NE(board_.GetStatusText().find("aiting"), std::string::npos)
+        << board_.GetStatusText();
+    desktop_.AdvanceMs(3000);
+    EXPECT_TRUE(Cycle());
+    EXPECT_TRUE(Buttons().empty());
+    desktop_.LayOverWindows("");
+    EXPECT_TRUE(Cycle());
+    EXPECT_EQ(Buttons().size(), 2u);
+    EXPECT_EQ(board_.GetStatusText(), "Monitoring game");
+}
+
 TEST_F(BoardTest, InsuranceIsTakenAtCountThreeOnly) {
     Show("insurance");
     board_.performMoves = true;

@@ -8,7 +8,9 @@
 #include "WaitFor.h"
 #include "app/CKessalyDlg.h"
 #include "app/CSeesDlg.h"
+#include "app/HistoryWindow.h"
 #include "config/CConfig.h"
+#include "history/HistoryStore.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 #include "ui/Menus.h"
 #include "ui/ResourceImages.h"
@@ -1078,6 +1080,16 @@ TEST_F(MainDialogTest, AReportDuringAutoPlayIsMadeFromTheWorkersNextReading) {
     EXPECT_FALSE(dialog.GetBoard().RecordingFindings());
     dialog.OnCommand(1004);
     unsetenv("XDG_STATE_HOME");
+}
+
+// The history window shows the history the journal writes: the one in the folder the program
+// was given, not the default one.
+TEST_F(MainDialogTest, TheHistoryWindowShowsTheHistoryTheJournalKeeps) {
+    CKessalyDlg& dialog = Open();
+    dialog.OnCommand(CommandId::kHistory);
+    const auto* history = dialog.findChild<HistoryWindow*>();
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->Database(), folder_.Path() / "history" / kHistoryFileName);
 }
 
 TEST_F(MainDialogTest, RoomsComeFromTheSettingsFileInItsOrder) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -129,6 +130,16 @@ public:
     bool IsControlHeld() const override { return controlHeld_; }
     bool CanSendInput() const override { return sendsInput_; }
     bool SeesUserButtons() const override { return seesButtons_; }
+    std::string DesktopOverWindows() const override {
+        const std::lock_guard guard(overMutex_);
+        return overWindows_;
+    }
+    // The desktop lays its own layer over every window (an overview), named; "" takes it away.
+    // From any thread.
+    void LayOverWindows(std::string what) {
+        const std::lock_guard guard(overMutex_);
+        overWindows_ = std::move(what);
+    }
     // A desktop that shows its screen but takes no input from the program.
     void RefuseInput() { sendsInput_ = false; }
     // A desktop that keeps the user's pointer and buttons from the program.
@@ -159,6 +170,8 @@ private:
     bool syntheticControl_ = false;
     bool sendsInput_ = true;
     bool seesButtons_ = true;
+    mutable std::mutex overMutex_;
+    std::string overWindows_;
     bool raises_ = true;
     int desktopScale_ = 100;
     std::uint64_t now_ = 1000000;

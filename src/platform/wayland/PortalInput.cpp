@@ -28,4 +28,8 @@ void PortalInput::KeyEvent(Key key, Press press) {
     portal_.Key(KeySymbol(key), press == Press::Down);
 }
 
+std::string PortalInput::DesktopOverWindows() const {
+    return overview_ && overview_->Shown() ? "GNOME Shell's overview" : "";
+}
+
 } // namespace tabrovo

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/wayland/GnomeShellOverview.h"
 #include "platform/wayland/PortalScreenCast.h"
 #include "platform/wayland/WaylandInput.h"
+
+#include <memory>
 
 namespace tabrovo {
 
@@ -11,7 +14,9 @@ namespace tabrovo {
 // then every press is dropped and said once in the log.
 class PortalInput final : public WaylandInput {
 public:
-    explicit PortalInput(PortalScreenCast& portal) : WaylandInput(portal), portal_(portal) {}
+    // `overview`: GNOME Shell's, on GNOME Shell; nothing elsewhere.
+    PortalInput(PortalScreenCast& portal, std::unique_ptr<GnomeShellOverview> overview)
+        : WaylandInput(portal), portal_(portal), overview_(std::move(overview)) {}
 
     void MovePointer(Point screenPoint) override;
     void Button(PhysicalButton button, Press press) override;
@@ -22,10 +27,13 @@ public:
         return portal_.ControlOffered() && portal_.ControlState() == ScreenAccessState::Granted;
     }
 
+    std::string DesktopOverWindows() const override;
+
     static int KeySymbol(Key key);
 
 private:
     PortalScreenCast& portal_;
+    std::unique_ptr<GnomeShellOverview> overview_;
 };
 
 } // namespace tabrovo

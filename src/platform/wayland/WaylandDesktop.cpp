@@ -59,7 +59,7 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::Open(Options options) {
         // Presses go through the RemoteDesktop portal, where the desktop has one.
         std::unique_ptr<InputSystem> input;
         if (portal->ControlOffered()) {
-            input = std::make_unique<PortalInput>(*portal);
+            input = std::make_unique<PortalInput>(*portal, GnomeShellOverview::Open());
         } else {
             input = ViewOnly(*portal);
         }
