@@ -386,8 +386,7 @@ TEST_F(BoardTest, NothingIsPressedWhileTheDesktopLaysItsOwnLayerOverTheWindows) 
     EXPECT_TRUE(Buttons().empty());
     EXPECT_TRUE(log.Has(LogLevel::Info, "held back: the overview lies over the windows"));
     // Upper or lower case, as the zoom's wait has it.
-    EXPECT_NE(board_.GetStatusText().find("aiting"), std::string::npos)
-        << board_.GetStatusText();
+    EXPECT_NE(board_.GetStatusText().find("aiting"), std::string::npos) << board_.GetStatusText();
     desktop_.AdvanceMs(3000);
     EXPECT_TRUE(Cycle());
     EXPECT_TRUE(Buttons().empty());
