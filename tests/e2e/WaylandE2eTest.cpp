@@ -659,6 +659,10 @@ TEST_F(WaylandE2e, OnGnomeShellABannerOrTheOverviewOverTheGameIsNeverPressed) {
     ASSERT_TRUE(PressOnGnome("Stop"));
     ASSERT_TRUE(played) << "fewer than two games";
     ExpectOnlyCorrectPlays();
+    // The streamed picture may show the game a while after the overview opened: the shell
+    // itself is asked before each press.
+    EXPECT_TRUE(Logged("GNOME Shell is asked before each press whether its overview lies over "
+                       "the windows"));
 }
 
 TEST_F(WaylandE2e, OnSwayTheVirtualPointerPlaysAHintAndTwoGames) {

@@ -19,6 +19,9 @@ KEY_LEFTALT = 56
 KEY_LEFTSHIFT = 42
 
 REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
+# How long a call to the desktop may take: mutter answers at once when idle, but while GNOME Shell
+# starts on a loaded machine (the other tests' builds and browsers) it may take many seconds.
+CALL_TIMEOUT_MS = 30000
 
 
 def pump(seconds):
@@ -60,12 +63,12 @@ class Keyboard:
         self.bus = Gio.bus_get_sync(Gio.BusType.SESSION)
         (self.session,) = self.bus.call_sync(
             REMOTE_DESKTOP, "/org/gnome/Mutter/RemoteDesktop", REMOTE_DESKTOP,
-            "CreateSession", None, GLib.VariantType("(o)"), 0, 5000, None).unpack()
+            "CreateSession", None, GLib.VariantType("(o)"), 0, CALL_TIMEOUT_MS, None).unpack()
         self._session_call("Start")
 
     def _session_call(self, method, args=None):
         self.bus.call_sync(REMOTE_DESKTOP, self.session, REMOTE_DESKTOP + ".Session", method,
-                           args, None, 0, 5000, None)
+                           args, None, 0, CALL_TIMEOUT_MS, None)
 
     def key(self, code, pressed):
         self._session_call("NotifyKeyboardKeycode", GLib.Variant("(ub)", (code, pressed)))
@@ -98,5 +101,5 @@ def overview_active():
     bus = Gio.bus_get_sync(Gio.BusType.SESSION)
     reply = bus.call_sync("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties",
                           "Get", GLib.Variant("(ss)", ("org.gnome.Shell", "OverviewActive")),
-                          GLib.VariantType("(v)"), 0, 5000, None)
+                          GLib.VariantType("(v)"), 0, CALL_TIMEOUT_MS, None)
     return reply.unpack()[0]
