@@ -1,7 +1,7 @@
 #include "ProgramBitmaps.h"
 #include "board/KessalyBoard.h"
-#include "board/PlayJournal.h"
 #include "image/Regions.h"
+#include "journal/PlayJournal.h"
 #include "platform/fake/FakeDesktop.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 #include "platform/png/PngCodec.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "board/PlayJournal.h"
 #include "history/HistoryStore.h"
+#include "journal/PlayJournal.h"
 
 #include <atomic>
 #include <chrono>

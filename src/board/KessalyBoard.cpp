@@ -1,8 +1,8 @@
 #include "board/KessalyBoard.h"
 
 #include "base/Log.h"
-#include "board/PlayJournal.h"
 #include "board/StringTable.h"
+#include "journal/PlayJournal.h"
 
 #include <algorithm>
 

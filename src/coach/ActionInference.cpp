@@ -59,7 +59,6 @@ constexpr int kMaxPressesPerGap = 3;
 // Explanations kept alive at once; beyond this the round's later claims are never certain.
 constexpr std::size_t kMaxHypotheses = 24;
 constexpr int kHandCardLimit = 5;
-constexpr int kBlackjack = 21;
 constexpr int kTenValue = 10;
 // One rank of each value a drawn card may have.
 constexpr int kRankClasses[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, Rank::kAce};
@@ -136,18 +135,15 @@ struct Hypothesis {
     int presses = 0;
 };
 
+// The best total of the first `count` ranks.
 int TotalOf(const std::vector<int>& ranks, std::size_t count) {
-    int total = 0;
-    int aces = 0;
+    int hard = 0;
+    bool ace = false;
     for (std::size_t i = 0; i < count; ++i) {
-        total += CardValue(ranks[i]);
-        aces += ranks[i] == Rank::kAce ? 1 : 0;
+        ace = ace || ranks[i] == Rank::kAce;
+        hard += ranks[i] == Rank::kAce ? 1 : CardValue(ranks[i]);
     }
-    while (total > kBlackjack && aces > 0) {
-        total -= kTenValue;
-        --aces;
-    }
-    return total;
+    return TotalFromHard(hard, ace).total;
 }
 
 bool RuleHolds(const std::vector<int>& ranks, const HandRule& rule) {

@@ -8,9 +8,7 @@
 namespace tabrovo {
 namespace {
 
-constexpr int kBlackjack = 21;
 constexpr int kAceHigh = 11;
-constexpr int kTenValue = 10;
 constexpr double kPercent = 100.0;
 
 std::optional<Play> PlayOf(UserAction action) {
@@ -49,26 +47,6 @@ std::string ValueName(const Card& card) {
     return card.rank == Rank::kAce ? "A" : std::to_string(CardValue(card));
 }
 
-struct HandTotal {
-    int total = 0;
-    bool soft = false;
-};
-
-HandTotal TotalOf(const CardSet& hand) {
-    HandTotal result;
-    int aces = 0;
-    for (const Card& card : hand) {
-        result.total += CardValue(card);
-        aces += card.rank == Rank::kAce ? 1 : 0;
-    }
-    while (result.total > kBlackjack && aces > 0) {
-        result.total -= kTenValue;
-        --aces;
-    }
-    result.soft = aces > 0;
-    return result;
-}
-
 bool IsPair(const CardSet& hand) {
     return hand.GetCount() == 2 && hand.GetAt(0).rank == hand.GetAt(1).rank;
 }
@@ -78,7 +56,7 @@ std::string HandWords(const CardSet& hand) {
     if (IsPair(hand)) {
         return ValueName(hand.GetAt(0)) + "," + ValueName(hand.GetAt(1));
     }
-    const HandTotal total = TotalOf(hand);
+    const HandTotal total = BestTotal(hand);
     return (total.soft ? "soft " : "") + std::to_string(total.total);
 }
 
@@ -134,7 +112,7 @@ std::string StrategyCell(const CardSet& player, const Card& upCard) {
     if (IsPair(player)) {
         return "pair " + HandWords(player) + column;
     }
-    const HandTotal total = TotalOf(player);
+    const HandTotal total = BestTotal(player);
     if (total.soft && total.total > kAceHigh + 1) {
         return "soft A," + std::to_string(total.total - kAceHigh) + column;
     }

@@ -1,4 +1,4 @@
-#include "board/PlayJournal.h"
+#include "journal/PlayJournal.h"
 
 #include "base/Log.h"
 

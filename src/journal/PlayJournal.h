@@ -1,7 +1,7 @@
 #pragma once
 
-#include "board/RoundKeeper.h"
 #include "history/HistoryStore.h"
+#include "journal/RoundKeeper.h"
 
 #include <condition_variable>
 #include <cstdint>

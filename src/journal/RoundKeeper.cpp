@@ -1,4 +1,4 @@
-#include "board/RoundKeeper.h"
+#include "journal/RoundKeeper.h"
 
 #include "base/Log.h"
 
@@ -6,8 +6,6 @@
 
 namespace tabrovo {
 namespace {
-
-constexpr int kBlackjack = 21;
 
 std::vector<Card> CardsOf(const CardSet& cards) {
     return {cards.begin(), cards.end()};
@@ -32,14 +30,12 @@ bool Known(const std::vector<Card>& cards) {
            });
 }
 
-// The hand's best total: one ace counts 11 when that does not bust it.
 int Best(const std::vector<Card>& cards) {
     CardSet hand;
     for (const Card& card : cards) {
         hand.Add(card);
     }
-    const int soft = SoftTotal(hand);
-    return soft <= kBlackjack ? soft : HardTotal(hand);
+    return BestTotal(hand).total;
 }
 
 std::optional<RoundAction> RoundActionOf(UserAction action) {

@@ -1,12 +1,13 @@
 #include "strategy/CardSet.h"
 
+#include <algorithm>
+
 namespace tabrovo {
 namespace {
 
 constexpr int kAceLow = 1;
 constexpr int kRowMinimum = 8;
 constexpr int kRowMaximum = 17;
-constexpr int kBlackjack = 21;
 
 int SumWithAcesAs(const CardSet& hand, int aceValue) {
     int sum = 0;
@@ -21,6 +22,12 @@ int SumWithAcesAs(const CardSet& hand, int aceValue) {
 int CardSet::Add(const Card& card) {
     cards_.push_back(card);
     return static_cast<int>(cards_.size()) - 1;
+}
+
+HandTotal BestTotal(const CardSet& hand) {
+    const bool hasAce = std::any_of(hand.begin(), hand.end(),
+                                    [](const Card& card) { return card.rank == Rank::kAce; });
+    return TotalFromHard(HardTotal(hand), hasAce);
 }
 
 int HardTotal(const CardSet& player) {

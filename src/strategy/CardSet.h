@@ -29,6 +29,27 @@ private:
     std::vector<Card> cards_;
 };
 
+// The most a hand may count: 21, which two cards make a blackjack.
+inline constexpr int kBlackjack = 21;
+// An ace counts 11 rather than 1 where that does not take the hand past 21; two aces at 11
+// always would, so at most one does.
+inline constexpr int kSoftAceBonus = 10;
+
+// A hand's best total, and whether an ace counts 11 in it (a soft hand).
+struct HandTotal {
+    int total = 0;
+    bool soft = false;
+};
+// The best total of a hand from its hard total (every ace 1) and whether it holds an ace: the
+// one rule every part of the program counts aces by.
+constexpr HandTotal TotalFromHard(int hardTotal, bool hasAce) {
+    if (hasAce && hardTotal + kSoftAceBonus <= kBlackjack) {
+        return {hardTotal + kSoftAceBonus, true};
+    }
+    return {hardTotal, false};
+}
+HandTotal BestTotal(const CardSet& hand);
+
 // Sum of the card values with every ace counted 1.
 int HardTotal(const CardSet& player);
 // Sum of the card values with the first ace counted 11 and every later ace 1. It is never

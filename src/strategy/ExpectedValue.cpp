@@ -16,8 +16,6 @@ namespace {
 constexpr int kAceValue = 1;
 constexpr int kTenValue = 10;
 constexpr int kValues = 11;
-constexpr int kBlackjack = 21;
-constexpr int kSoftBonus = 10;
 constexpr int kDealerStands = 17;
 constexpr int kFiveCards = 5;
 constexpr int kCardsPerValuePerDeck = 4;
@@ -72,8 +70,8 @@ struct Hand {
     int hard = 0;
     int cards = 0;
 
-    bool Soft() const { return counts[kAceValue] > 0 && hard + kSoftBonus <= kBlackjack; }
-    int Total() const { return Soft() ? hard + kSoftBonus : hard; }
+    bool Soft() const { return TotalFromHard(hard, counts[kAceValue] > 0).soft; }
+    int Total() const { return TotalFromHard(hard, counts[kAceValue] > 0).total; }
     bool Bust() const { return hard > kBlackjack; }
     Hand With(int value) const {
         Hand more = *this;
@@ -373,8 +371,7 @@ private:
             outcome[kBust] += chance;
             return;
         }
-        const bool soft = ace && hard + kSoftBonus <= kBlackjack;
-        const int total = soft ? hard + kSoftBonus : hard;
+        const auto [total, soft] = TotalFromHard(hard, ace);
         const bool hitsSoft17 = rules_.soft17 == DealerSoft17::Hits && soft;
         const bool stands = total > kDealerStands || (total == kDealerStands && !hitsSoft17);
         if (stands || (rules_.fiveCardRule == FiveCardRule::On && cards >= kFiveCards)) {

@@ -10,7 +10,6 @@ constexpr int kLowestRowTotal = 8;
 constexpr int kLowestSoftTotal = 13;
 constexpr int kHighestSoftTotal = 20;
 constexpr int kInsuranceCount = 3;
-constexpr int kBlackjack = 21;
 constexpr int kLowestMadeHand = 18;
 
 // The rows as the tables are written, for a trace.
@@ -109,7 +108,7 @@ Play Decide(const CardSet& player, const CardSet& dealer, int runningCount,
     }
 
     const Tables tables(options, runningCount);
-    const int softTotal = SoftTotal(player);
+    const HandTotal best = BestTotal(player);
     // The hard cell is the answer unless a pair or soft lookup below replaces it, and the
     // fallback for an X in the count tables. A hand whose row lies outside the hard table
     // (two aces have row total 2) stands.
@@ -120,8 +119,7 @@ Play Decide(const CardSet& player, const CardSet& dealer, int runningCount,
     // a soft 21 with two aces drops to the hard 11 row (the row total counts all aces low
     // once all of them high would bust): without this the count's "17 against an ace" cell
     // would hit a 20 or a blackjack, and a soft 21 of ace, ace, nine would be hit.
-    const int bestTotal = softTotal <= kBlackjack ? softTotal : HardTotal(player);
-    const bool madeHand = bestTotal >= kLowestMadeHand && bestTotal <= kBlackjack;
+    const bool madeHand = best.total >= kLowestMadeHand && best.total <= kBlackjack;
     if (madeHand) {
         hardAnswer = Play::Stand;
     }
@@ -145,9 +143,8 @@ Play Decide(const CardSet& player, const CardSet& dealer, int runningCount,
             answer = tables.Soft(CardValue(left) - kLowestCardValue, column, cell);
         }
     } else {
-        if (HardTotal(player) != softTotal && softTotal >= kLowestSoftTotal &&
-            softTotal <= kHighestSoftTotal) {
-            answer = tables.Soft(softTotal - kLowestSoftTotal, column, cell);
+        if (best.soft && best.total >= kLowestSoftTotal && best.total <= kHighestSoftTotal) {
+            answer = tables.Soft(best.total - kLowestSoftTotal, column, cell);
         }
     }
 
@@ -160,7 +157,7 @@ Play Decide(const CardSet& player, const CardSet& dealer, int runningCount,
         play = hardAnswer;
     }
     if (fromHard && madeHand) {
-        note("a made hand of " + std::to_string(bestTotal) + " stands");
+        note("a made hand of " + std::to_string(best.total) + " stands");
     }
     if (play == Play::DoubleDown && player.GetCount() > 2) {
         note("a double on more than two cards is a hit");

@@ -4,9 +4,9 @@
 #include "CoachLogs.h"
 #include "TestFolder.h"
 #include "app/MainMenus.h"
-#include "board/PlayJournal.h"
 #include "history/HistoryQueries.h"
 #include "history/HistoryStore.h"
+#include "journal/PlayJournal.h"
 #include "ui/Menus.h"
 
 #include <QApplication>

@@ -3,9 +3,9 @@
 
 #include "CoachLogs.h"
 #include "TestFolder.h"
-#include "board/PlayJournal.h"
-#include "board/RoundKeeper.h"
 #include "history/HistoryQueries.h"
+#include "journal/PlayJournal.h"
+#include "journal/RoundKeeper.h"
 
 #include <map>
 
