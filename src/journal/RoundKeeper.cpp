@@ -255,12 +255,24 @@ void RoundKeeper::FollowAside(const TableObservation& table) {
     }
 }
 
+Grade GradeDecision(Grader& grader, const InferredAction& decision, const AdvisedWith* advised) {
+    if (advised == nullptr) {
+        LogWarning("coach: the advice for the ", ActionName(decision.action), " of round ",
+                   decision.round, " (reading ", decision.tableReading,
+                   ") is not known; it is not graded");
+        Grade grade;
+        grade.decision = decision;
+        grade.reason = "the advice for its table is not known";
+        return grade;
+    }
+    return grader.Evaluate(decision, advised->runningCount, advised->options);
+}
+
 void RoundKeeper::Attribute(const std::vector<InferredAction>& decisions, KeptReading& kept) {
     for (const InferredAction& decision : decisions) {
         const auto advised = advisedWith_.find(decision.tableReading);
-        const AdvisedWith with =
-            advised != advisedWith_.end() ? advised->second : AdvisedWith{0, StrategyOptions{}};
-        Grade grade = grader_.Evaluate(decision, with.runningCount, with.options);
+        Grade grade = GradeDecision(grader_, decision,
+                                    advised != advisedWith_.end() ? &advised->second : nullptr);
         if (round_ && decision.tableReading >= round_->firstReading) {
             round_->grades.push_back(grade);
         } else {

@@ -37,6 +37,11 @@ struct AdvisedWith {
     std::int32_t runningCount = 0;
     StrategyOptions options;
 };
+// Grades one decision with the count and the options its table's advice was given with. A
+// decision whose advice is not known (`advised` null) is not graded, rather than graded against
+// a count and options no advice was given with; the log says so.
+Grade GradeDecision(Grader& grader, const InferredAction& decision, const AdvisedWith* advised);
+
 // The round in play, as far as it was read.
 struct OpenRound {
     int firstReading = 0;

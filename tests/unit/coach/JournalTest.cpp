@@ -2,6 +2,7 @@
 // fixtures' logs replayed reading by reading, as the board hands its readings over.
 
 #include "CoachLogs.h"
+#include "RecordingLog.h"
 #include "TestFolder.h"
 #include "history/HistoryQueries.h"
 #include "journal/PlayJournal.h"
@@ -268,6 +269,33 @@ TEST(RoundKeeper, ASplitsFirstHandIsKeptWithTheCardsItShowsSetAside) {
     // Not a stand: the second hand lies set aside.
     ASSERT_EQ(kept[1].actions.size(), 1u);
     EXPECT_EQ(kept[1].actions[0], RoundAction::Split);
+}
+
+// A decision is graded against the count and options its table was advised with; where no
+// record of them is left, it is not graded at all rather than against a count of 0 and the
+// default options, and the log says so.
+TEST(RoundKeeper, ADecisionWhoseAdviceIsNotKnownIsNotGraded) {
+    Grader grader;
+    InferredAction insured;
+    insured.action = UserAction::InsuranceTaken;
+    insured.certainty = Certainty::Certain;
+    insured.candidates = {UserAction::InsuranceTaken};
+    insured.player = SuitedHand(nlohmann::json{"10H", "6D"});
+    insured.upCard = Card{Rank::kAce, Suit::kClubs};
+    insured.round = 4;
+    insured.tableReading = 17;
+    // Insurance is advised from a running count of 3.
+    const AdvisedWith atThree{3, {}};
+    EXPECT_EQ(GradeDecision(grader, insured, &atThree).verdict, Verdict::Matched);
+    const AdvisedWith atZero{0, {}};
+    EXPECT_EQ(GradeDecision(grader, insured, &atZero).verdict, Verdict::Mistake);
+    test::RecordingLog log;
+    const Grade unknown = GradeDecision(grader, insured, nullptr);
+    EXPECT_EQ(unknown.verdict, Verdict::Ungraded);
+    EXPECT_EQ(unknown.reason, "the advice for its table is not known");
+    EXPECT_TRUE(log.Has(LogLevel::Warning,
+                        "coach: the advice for the insurance taken of round 4 (reading "
+                        "17) is not known; it is not graded"));
 }
 
 // What a round is worth, by the table's rules.
