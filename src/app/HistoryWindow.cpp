@@ -1,6 +1,7 @@
 #include "app/HistoryWindow.h"
 
 #include "base/Log.h"
+#include "strategy/StrategyCell.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -24,7 +25,6 @@
 #include <QLineSeries>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScatterSeries>
 #include <QScreen>
 #include <QScrollArea>
@@ -84,28 +84,16 @@ QString DealerColumnName(int column) {
 // that sorts them (group, then value) and the name the cells use.
 std::vector<std::pair<std::pair<int, int>, QString>> StandardRows() {
     std::vector<std::pair<std::pair<int, int>, QString>> rows;
-    for (int total = 5; total <= 20; ++total) {
-        rows.push_back({{0, total}, QStringLiteral("hard %1").arg(total)});
-    }
-    for (int other = 2; other <= 9; ++other) {
-        rows.push_back({{1, other}, QStringLiteral("soft A,%1").arg(other)});
-    }
-    for (int card = 2; card <= 11; ++card) {
-        const QString name = card == 11 ? QStringLiteral("A") : QString::number(card);
-        rows.push_back({{2, card}, QStringLiteral("pair %1,%1").arg(name)});
-    }
+    const auto add = [&rows](StrategyCell::Row row, int from, int to) {
+        for (int value = from; value <= to; ++value) {
+            const StrategyCell cell{row, value, 0};
+            rows.push_back({RowOrder(cell), QString::fromStdString(RowName(cell))});
+        }
+    };
+    add(StrategyCell::Row::Hard, 5, 20);
+    add(StrategyCell::Row::Soft, 2, 9);
+    add(StrategyCell::Row::Pair, 2, 11);
     return rows;
-}
-
-// The sort key of a row's name, for rows the standard table lacks (a hard 4, a soft A,10).
-std::pair<int, int> RowKey(const QString& row) {
-    static const QRegularExpression pattern(QStringLiteral("^(hard|soft|pair) (?:A,)?(A|\\d+)"));
-    const QRegularExpressionMatch match = pattern.match(row);
-    const int group = match.captured(1) == QStringLiteral("hard")   ? 0
-                      : match.captured(1) == QStringLiteral("soft") ? 1
-                                                                    : 2;
-    const QString value = match.captured(2);
-    return {group, value == QStringLiteral("A") ? 11 : value.toInt()};
 }
 
 // White for no cost, through orange, to a deep red for the costliest cell.
@@ -146,18 +134,11 @@ QString HabitSentence(const Habit& habit) {
 }
 
 std::optional<GridPlace> GridPlaceOf(const QString& cell) {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^((?:hard \\d+)|(?:soft A,\\d+)|(?:pair (?:A|\\d+),(?:A|\\d+))) v (A|\\d+)$"));
-    const QRegularExpressionMatch match = pattern.match(cell);
-    if (!match.hasMatch()) {
+    const std::optional<StrategyCell> parsed = ParseCell(cell.toStdString());
+    if (!parsed) {
         return std::nullopt;
     }
-    const QString up = match.captured(2);
-    const int value = up == QStringLiteral("A") ? 11 : up.toInt();
-    if (value < 2 || value > 11) {
-        return std::nullopt;
-    }
-    return GridPlace{match.captured(1), value - 2};
+    return GridPlace{QString::fromStdString(RowName(*parsed)), parsed->up - 2, RowOrder(*parsed)};
 }
 
 HistoryWindow::HistoryWindow(std::filesystem::path database, QWidget* parent)
@@ -615,7 +596,7 @@ void HistoryWindow::FillMistakes(const std::vector<CellMistakes>& cells) {
     for (const CellMistakes& cell : cells) {
         costliest = std::max(costliest, cell.costBets);
         if (const auto place = GridPlaceOf(QString::fromStdString(cell.cell))) {
-            rows.emplace(RowKey(place->row), place->row);
+            rows.emplace(place->order, place->row);
         }
     }
     mistakesGrid_->clear();

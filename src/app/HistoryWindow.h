@@ -36,6 +36,8 @@ QString HabitSentence(const Habit& habit);
 struct GridPlace {
     QString row;
     int column = 0;
+    // Where the row lies in the tables' order (RowOrder).
+    std::pair<int, int> order;
 };
 std::optional<GridPlace> GridPlaceOf(const QString& cell);
 

@@ -8,7 +8,6 @@
 namespace tabrovo {
 namespace {
 
-constexpr int kAceHigh = 11;
 constexpr double kPercent = 100.0;
 
 std::optional<Play> PlayOf(UserAction action) {
@@ -107,18 +106,6 @@ const char* AdviceWords(UserAction action) {
 
 } // namespace
 
-std::string StrategyCell(const CardSet& player, const Card& upCard) {
-    const std::string column = " v " + ValueName(upCard);
-    if (IsPair(player)) {
-        return "pair " + HandWords(player) + column;
-    }
-    const HandTotal total = BestTotal(player);
-    if (total.soft && total.total > kAceHigh + 1) {
-        return "soft A," + std::to_string(total.total - kAceHigh) + column;
-    }
-    return "hard " + std::to_string(total.total) + column;
-}
-
 Grader::Grader()
     : owned_(std::make_unique<ExpectedValueCalculator>(Rules::Table())), calculator_(*owned_) {}
 
@@ -148,7 +135,7 @@ Grade Grader::Evaluate(const InferredAction& decision, int runningCount,
                                                               : UserAction::InsuranceDeclined;
         insuranceValue = calculator_.InsuranceValue(decision.player, decision.upCard);
     } else {
-        grade.cell = StrategyCell(decision.player, decision.upCard);
+        grade.cell = CellName(CellOf(decision.player, decision.upCard));
         CardSet dealer;
         dealer.Add(decision.upCard);
         dealer.Add(Card{Rank::kFaceDown, Suit::kUnknown});

@@ -3,6 +3,7 @@
 #include "coach/ActionInference.h"
 #include "strategy/ExpectedValue.h"
 #include "strategy/Strategy.h"
+#include "strategy/StrategyCell.h"
 
 #include <memory>
 #include <optional>
@@ -60,10 +61,6 @@ private:
     std::unique_ptr<ExpectedValueCalculator> owned_;
     ExpectedValueCalculator& calculator_;
 };
-
-// The strategy cell of a hand against the dealer's up card: "hard 16 v 10", "soft A,7 v 9",
-// "pair 8,8 v 10".
-std::string StrategyCell(const CardSet& player, const Card& upCard);
 
 // The coach's words on one grade for the status line: a short form that fits a strip of about
 // 40 characters, and a long form ("Hit on 12 v 4: stand was better, -4.2 % of the bet").
