@@ -147,50 +147,68 @@ BetJudgement JudgeCountedBets(const std::vector<nlohmann::json>& events, std::si
 
 namespace {
 
-// Hi-Lo by the page's card name ("10S", "AH", "6D"): 2 to 6 count +1, 7 to 9 nothing, tens and
-// aces -1.
-int HiLo(const std::string& name) {
-    const std::string rank = name.substr(0, name.size() - 1);
-    if (rank == "2" || rank == "3" || rank == "4" || rank == "5" || rank == "6") {
-        return 1;
-    }
-    if (rank == "7" || rank == "8" || rank == "9") {
-        return 0;
-    }
-    return -1;
-}
-
+// Hi-Lo of the cards the page names: 2 to 6 count +1, 7 to 9 nothing, tens and aces -1; a card
+// face down is not seen.
 int HiLoOf(const nlohmann::json& cards) {
     int sum = 0;
-    for (const auto& card : cards) {
-        sum += HiLo(card.get<std::string>());
+    for (const Card& card : Hand(cards)) {
+        if (card.rank == Rank::kFaceDown) {
+            continue;
+        }
+        const int value = CardValue(card);
+        sum += value <= 6 ? 1 : value >= 10 ? -1 : 0;
     }
     return sum;
 }
 
+// Every card a table shows.
+int HiLoShown(const nlohmann::json& table) {
+    return HiLoOf(table["dealer"]) + HiLoOf(table["player"]) +
+           (table.contains("aside") ? HiLoOf(table["aside"]) : 0);
+}
+
+// Walks the page's log game by game: `finished(table, count)` for each round's finished table,
+// with the game's count including it. Returns the count where the log stands, the cards of a
+// round in play that show included.
+template <typename OnFinished>
+int WalkGameCounts(const std::vector<nlohmann::json>& events, OnFinished finished) {
+    int game = 0;
+    int open = 0;
+    // The finished round last seen: the table stays while the next bet is chosen.
+    std::string last;
+    for (const auto& event : events) {
+        if (event["ev"] == "shuffle" && event.value("reason", "") == "game") {
+            game = 0;
+            open = 0;
+            last.clear();
+        } else if (event["ev"] == "table" && !event["player"].empty()) {
+            if (!Offers(event, "deal")) {
+                open = HiLoShown(event);
+                continue;
+            }
+            open = 0;
+            const std::string key = TableKey(event);
+            if (key != last) {
+                last = key;
+                game += HiLoShown(event);
+                finished(key, game);
+            }
+        }
+    }
+    return game + open;
+}
+
 } // namespace
+
+int PageRunningCount(const std::vector<nlohmann::json>& events) {
+    return WalkGameCounts(events, [](const std::string&, int) {});
+}
 
 CountJudgement JudgeRunningCounts(const std::vector<nlohmann::json>& events,
                                   const std::vector<std::string>& log) {
     // The page's count at the end of each round, by the round's table.
     std::map<std::string, int> expected;
-    int game = 0;
-    // The finished round last seen: the table stays while the next bet is chosen.
-    std::string finished;
-    for (const auto& event : events) {
-        if (event["ev"] == "shuffle" && event.value("reason", "") == "game") {
-            game = 0;
-            finished.clear();
-        } else if (event["ev"] == "table" && !event["player"].empty() && Offers(event, "deal")) {
-            const std::string key = TableKey(event);
-            if (key != finished) {
-                finished = key;
-                game += HiLoOf(event["dealer"]) + HiLoOf(event["player"]) +
-                        (event.contains("aside") ? HiLoOf(event["aside"]) : 0);
-                expected[key] = game;
-            }
-        }
-    }
+    WalkGameCounts(events, [&](const std::string& key, int count) { expected[key] = count; });
     CountJudgement judgement;
     const std::string prefix = "table read: ";
     for (const std::string& line : log) {

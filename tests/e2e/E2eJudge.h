@@ -52,6 +52,11 @@ std::string TableKey(const nlohmann::json& table);
 BetJudgement JudgeCountedBets(const std::vector<nlohmann::json>& events, std::size_t firstEvent = 0,
                               const std::set<std::string>* read = nullptr);
 
+// The page's running count (Hi-Lo) where its log now stands: every card the game's finished
+// rounds showed (the dealer's, the hand in play's and a hand set aside after a split), and the
+// cards of the round in play that show; the game starts with a new shoe.
+int PageRunningCount(const std::vector<nlohmann::json>& events);
+
 // The running count the program logged with each finished round it read ("table read: ...
 // count N advice deal") against the page's own account: the Hi-Lo sum of every card the page
 // showed in that game, up to and including that round (the dealer's, the hand in play's and a

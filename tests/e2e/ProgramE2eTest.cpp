@@ -1049,46 +1049,6 @@ const std::vector<std::string> kScriptedPlays = {
     "advice",                        // 8
 };
 
-// The page's running count (Hi-Lo) where its log now stands: every card of the game's finished
-// rounds, and the cards of the round in play that show.
-int PageRunningCount(const std::vector<nlohmann::json>& events) {
-    const auto hiLo = [](const nlohmann::json& cards) {
-        int sum = 0;
-        for (const Card& card : Hand(cards)) {
-            if (card.rank == Rank::kFaceDown) {
-                continue;
-            }
-            const int value = CardValue(card);
-            sum += value <= 6 ? 1 : value >= 10 ? -1 : 0;
-        }
-        return sum;
-    };
-    const auto shown = [&](const nlohmann::json& table) {
-        return hiLo(table["dealer"]) + hiLo(table["player"]) +
-               (table.contains("aside") ? hiLo(table["aside"]) : 0);
-    };
-    int game = 0;
-    int open = 0;
-    bool playing = false;
-    for (const auto& event : events) {
-        if (event["ev"] == "shuffle" && event.value("reason", "") == "game") {
-            game = 0;
-            open = 0;
-            playing = false;
-        } else if (event["ev"] == "table" && !event["player"].empty()) {
-            if (!Offers(event, "deal")) {
-                playing = true;
-                open = shown(event);
-            } else if (playing) {
-                playing = false;
-                open = 0;
-                game += shown(event);
-            }
-        }
-    }
-    return game + open;
-}
-
 // What a mistake costs by the expected values of the table's rules, in bets: the advised play's
 // value less the one made, for the hand as the page showed it (a hand of a split by the values
 // of split hands), or insurance's value against none.
