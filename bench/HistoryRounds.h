@@ -20,17 +20,17 @@ inline RoundRecord TypicalRound(int i, HistoryTime time) {
     }
     round.dealer = {{Rank::kTen, Suit::kClubs}, {7, Suit::kDiamonds}};
     round.runningCount = i % 11 - 5;
-    round.advice = RoundAction::Hit;
+    round.advice = Play::Hit;
     round.cell = kTypicalCells[i % 8];
     round.actor = i % 5 == 0 ? Actor::User : Actor::Auto;
-    round.actions = {RoundAction::Hit};
+    round.actions = {Play::Hit};
     round.outcome = i % 3 == 0 ? Outcome::Win : Outcome::Bust;
     round.resultBets = i % 3 == 0 ? 1.0 : -1.0;
     round.bet = 10;
     if (i % 20 == 0) {
         round.actor = Actor::User;
-        round.actions = {RoundAction::Stand};
-        round.mistakes = {{round.cell, RoundAction::Hit, RoundAction::Stand, 0.03 + i % 7 * 0.01}};
+        round.actions = {Play::Stand};
+        round.mistakes = {{round.cell, Play::Hit, Play::Stand, 0.03 + i % 7 * 0.01}};
     }
     return round;
 }

@@ -60,7 +60,7 @@ void PrintSummary(const HistoryQueries& queries, HistoryTime since) {
     }
     for (const Habit& habit : queries.CostliestHabits(since)) {
         std::printf("habit: %s, %s: %lld times, %.2f bets\n", habit.cell.c_str(),
-                    ActionName(habit.taken).data(), static_cast<long long>(habit.count),
+                    PlayName(habit.taken).data(), static_cast<long long>(habit.count),
                     habit.costBets);
     }
 }

@@ -105,20 +105,22 @@ QColor CostColour(double share) {
     return QColor(mix(255, 150), mix(236, 0), mix(214, 0));
 }
 
-QString PastTense(RoundAction action) {
+QString PastTense(Play action) {
     switch (action) {
-    case RoundAction::Hit:
+    case Play::Hit:
         return QStringLiteral("hit");
-    case RoundAction::Stand:
+    case Play::Stand:
         return QStringLiteral("stood");
-    case RoundAction::Double:
+    case Play::DoubleDown:
         return QStringLiteral("doubled");
-    case RoundAction::Split:
+    case Play::Split:
         return QStringLiteral("split");
-    case RoundAction::Insurance:
+    case Play::InsuranceTaken:
         return QStringLiteral("took insurance");
-    case RoundAction::NoInsurance:
+    case Play::InsuranceDeclined:
         return QStringLiteral("refused insurance");
+    case Play::FromHardTable:
+        break;
     }
     return QStringLiteral("played");
 }

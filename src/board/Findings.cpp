@@ -200,22 +200,6 @@ void HandCauses(const Findings& findings, const std::vector<CardFinding>& hand,
     }
 }
 
-std::string PlayName(Play play) {
-    switch (play) {
-    case Play::Hit:
-        return "Hit";
-    case Play::Stand:
-        return "Stand";
-    case Play::DoubleDown:
-        return "Double";
-    case Play::Split:
-        return "Split";
-    case Play::FromHardTable:
-        break;
-    }
-    return "the hard table's play";
-}
-
 std::string HandLine(const std::vector<CardFinding>& hand) {
     std::string line;
     for (const CardFinding& card : hand) {
@@ -492,7 +476,7 @@ std::string FindingsText(const Findings& findings) {
         }
         if (findings.play) {
             const DecisionTrace& d = findings.decision;
-            out << "  Play: " << PlayName(*findings.play);
+            out << "  Play: " << PlayLabel(*findings.play);
             if (!d.table.empty()) {
                 out << ", from the " << d.table << " table ("
                     << (d.countTable ? "count index" : "basic strategy") << "), row " << d.row

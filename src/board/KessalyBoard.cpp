@@ -915,6 +915,8 @@ bool CKessalyBoard::RunCycle(ReadFirst readFirst) {
                 case Play::Split:
                     moves.push_back(kSplitMove);
                     break;
+                case Play::InsuranceTaken:
+                case Play::InsuranceDeclined:
                 case Play::FromHardTable:
                     break;
                 }

@@ -31,26 +31,6 @@ bool HoleCardDown(const CardSet& dealer) {
                        [](const Card& card) { return card.rank == Rank::kFaceDown; });
 }
 
-const char* ActionName(UserAction action) {
-    switch (action) {
-    case UserAction::Hit:
-        return "hit";
-    case UserAction::Stand:
-        return "stand";
-    case UserAction::DoubleDown:
-        return "double";
-    case UserAction::Split:
-        return "split";
-    case UserAction::InsuranceTaken:
-        return "insurance taken";
-    case UserAction::InsuranceDeclined:
-        return "insurance declined";
-    case UserAction::Unknown:
-        break;
-    }
-    return "unknown";
-}
-
 namespace {
 
 // More presses than this between two readings are not looked for: at a reading every 0.9 s,
@@ -113,7 +93,7 @@ struct Model {
 
 // One decision along an explanation, with the table it was made at.
 struct Step {
-    UserAction action = UserAction::Unknown;
+    Play action = Play::Stand;
     int handNumber = 0;
     std::vector<ModelCard> before;
     bool doubleOffered = false;
@@ -272,27 +252,27 @@ private:
             taken.insuranceOpen = false;
             // The insurance stake leaves fewer tokens, which may take Double away.
             taken.cover = Cover::Unknown;
-            steps.push_back(StepOf(model, UserAction::InsuranceTaken));
+            steps.push_back(StepOf(model, Play::InsuranceTaken));
             AfterInsurance(taken, std::nullopt, steps, presses + 1);
             steps.pop_back();
-            for (const UserAction play : Plays(model)) {
+            for (const Play play : Plays(model)) {
                 Model declined = model;
                 declined.insuranceOpen = false;
-                steps.push_back(StepOf(model, UserAction::InsuranceDeclined));
+                steps.push_back(StepOf(model, Play::InsuranceDeclined));
                 AfterInsurance(declined, play, steps, presses + 1);
                 steps.pop_back();
             }
             return;
         }
-        for (const UserAction play : Plays(model)) {
+        for (const Play play : Plays(model)) {
             Apply(model, play, steps, presses + 1);
         }
     }
 
     // The first decision against an ace ends the insurance offer; then the dealer looks, and a
     // blackjack on either side ends the round before that decision is played.
-    void AfterInsurance(const Model& model, std::optional<UserAction> play,
-                        std::vector<Step>& steps, int presses) {
+    void AfterInsurance(const Model& model, std::optional<Play> play, std::vector<Step>& steps,
+                        int presses) {
         Model blackjack = model;
         blackjack.over = true;
         blackjack.dealerBlackjack = true;
@@ -310,26 +290,26 @@ private:
         }
     }
 
-    static std::vector<UserAction> Plays(const Model& model) {
-        std::vector<UserAction> plays = {UserAction::Hit, UserAction::Stand};
+    static std::vector<Play> Plays(const Model& model) {
+        std::vector<Play> plays = {Play::Hit, Play::Stand};
         if (DoubleAllowed(model)) {
-            plays.push_back(UserAction::DoubleDown);
+            plays.push_back(Play::DoubleDown);
         }
         if (SplitAllowed(model)) {
-            plays.push_back(UserAction::Split);
+            plays.push_back(Play::Split);
         }
         return plays;
     }
 
-    static Step StepOf(const Model& model, UserAction action) {
+    static Step StepOf(const Model& model, Play action) {
         return Step{action, model.HandNumber(), model.Hand().cards, DoubleAllowed(model),
                     SplitAllowed(model)};
     }
 
-    void Apply(Model model, UserAction play, std::vector<Step>& steps, int presses) {
+    void Apply(Model model, Play play, std::vector<Step>& steps, int presses) {
         steps.push_back(StepOf(model, play));
         switch (play) {
-        case UserAction::Hit: {
+        case Play::Hit: {
             const ModelCard card = Draw(model);
             model.Hand().cards.push_back(card);
             const int count = static_cast<int>(model.Hand().cards.size());
@@ -346,11 +326,11 @@ private:
             }
             break;
         }
-        case UserAction::Stand:
+        case Play::Stand:
             FinishHand(model);
             Expand(model, steps, presses);
             break;
-        case UserAction::DoubleDown: {
+        case Play::DoubleDown: {
             const ModelCard card = Draw(model);
             model.Hand().cards.push_back(card);
             model.cover = Cover::Unknown;
@@ -358,7 +338,7 @@ private:
             Expand(model, steps, presses);
             break;
         }
-        case UserAction::Split: {
+        case Play::Split: {
             const ModelCard pair = model.Hand().cards.front();
             ModelHand first;
             first.cards = {pair, Draw(model)};
@@ -388,7 +368,7 @@ private:
             return;
         }
         if (needsSplit_ && std::none_of(steps.begin(), steps.end(), [](const Step& step) {
-                return step.action == UserAction::Split;
+                return step.action == Play::Split;
             })) {
             return;
         }
@@ -529,17 +509,13 @@ bool SameRanks(const CardSet& left, const CardSet& right) {
     return true;
 }
 
-bool IsInsurance(UserAction action) {
-    return action == UserAction::InsuranceTaken || action == UserAction::InsuranceDeclined;
-}
-
-std::string Joined(const std::set<UserAction>& actions, std::string_view separator) {
+std::string Joined(const std::set<Play>& actions, std::string_view separator) {
     std::string text;
-    for (const UserAction action : actions) {
+    for (const Play action : actions) {
         if (!text.empty()) {
             text += separator;
         }
-        text += ActionName(action);
+        text += PlayWords(action);
     }
     return text;
 }
@@ -812,9 +788,9 @@ private:
         }
         bool bestAgree = true;
         bool allAgree = !truncated_;
-        std::vector<UserAction> agreed;
+        std::vector<Play> agreed;
         for (std::size_t i = 0; i < longest; ++i) {
-            std::set<UserAction> actions;
+            std::set<Play> actions;
             bool missing = false;
             for (const Sequence& each : best) {
                 if (i < each.size()) {
@@ -851,7 +827,7 @@ private:
                 allAgree = allAgree && std::all_of(all.begin(), all.end(), matchesAgreed);
                 action.certainty = allAgree ? Certainty::Certain : Certainty::Probable;
                 if (!allAgree) {
-                    std::set<UserAction> others;
+                    std::set<Play> others;
                     for (const Sequence& each : all) {
                         if (!matchesAgreed(each) && i < each.size()) {
                             others.insert(each[i].first->action);

@@ -2,24 +2,14 @@
 
 #include "coach/TableObservation.h"
 #include "strategy/CardSet.h"
+#include "strategy/Play.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tabrovo {
-
-// A decision of the user's, as the readings show it.
-enum class UserAction {
-    Hit,
-    Stand,
-    DoubleDown,
-    Split,
-    InsuranceTaken,
-    InsuranceDeclined,
-    // The readings missed what happened (the end of a round was never seen).
-    Unknown,
-};
 
 // How sure an inference is.
 enum class Certainty {
@@ -35,12 +25,13 @@ enum class Certainty {
 
 // One inferred decision and the table it was made at.
 struct InferredAction {
-    // The action; when uncertain, the first of the candidates.
-    UserAction action = UserAction::Unknown;
+    // The action; when uncertain, the first of the candidates; none when the readings missed
+    // what happened.
+    std::optional<Play> action;
     Certainty certainty = Certainty::Uncertain;
     // Every action the readings allow at this point: one unless uncertain, empty when nothing
     // is known.
-    std::vector<UserAction> candidates;
+    std::vector<Play> candidates;
     // The hand the decision was made on, in screen order. Empty when a card of it was never
     // seen (a hand that ended while the other hand of a split was shown).
     CardSet player;
@@ -95,9 +86,5 @@ private:
     class Engine;
     std::unique_ptr<Engine> engine_;
 };
-
-// The action's name as the table's button says it ("hit", "stand", "double", "split",
-// "insurance taken", "insurance declined", "unknown").
-const char* ActionName(UserAction action);
 
 } // namespace tabrovo

@@ -10,38 +10,6 @@ namespace {
 
 constexpr double kPercent = 100.0;
 
-std::optional<Play> PlayOf(UserAction action) {
-    switch (action) {
-    case UserAction::Hit:
-        return Play::Hit;
-    case UserAction::Stand:
-        return Play::Stand;
-    case UserAction::DoubleDown:
-        return Play::DoubleDown;
-    case UserAction::Split:
-        return Play::Split;
-    default:
-        return std::nullopt;
-    }
-}
-
-UserAction ActionOf(Play play) {
-    switch (play) {
-    case Play::Hit:
-        return UserAction::Hit;
-    case Play::DoubleDown:
-        return UserAction::DoubleDown;
-    case Play::Split:
-        return UserAction::Split;
-    default:
-        return UserAction::Stand;
-    }
-}
-
-bool IsInsurance(UserAction action) {
-    return action == UserAction::InsuranceTaken || action == UserAction::InsuranceDeclined;
-}
-
 std::string ValueName(const Card& card) {
     return card.rank == Rank::kAce ? "A" : std::to_string(CardValue(card));
 }
@@ -72,35 +40,15 @@ std::string Percent(double bets) {
     return text;
 }
 
-const char* ShortName(UserAction action) {
-    switch (action) {
-    case UserAction::Hit:
-        return "Hit";
-    case UserAction::Stand:
-        return "Stand";
-    case UserAction::DoubleDown:
-        return "Double";
-    case UserAction::Split:
-        return "Split";
-    case UserAction::InsuranceTaken:
-        return "Insure";
-    case UserAction::InsuranceDeclined:
-        return "No insurance";
-    case UserAction::Unknown:
-        break;
-    }
-    return "?";
-}
-
 // What the advised insurance decision is called after "was better".
-const char* AdviceWords(UserAction action) {
+std::string_view AdviceWords(Play action) {
     switch (action) {
-    case UserAction::InsuranceTaken:
+    case Play::InsuranceTaken:
         return "insurance";
-    case UserAction::InsuranceDeclined:
+    case Play::InsuranceDeclined:
         return "no insurance";
     default:
-        return ActionName(action);
+        return PlayWords(action);
     }
 }
 
@@ -117,7 +65,7 @@ Grade Grader::Evaluate(const InferredAction& decision, int runningCount,
                        const StrategyOptions& options) {
     Grade grade;
     grade.decision = decision;
-    if (decision.action == UserAction::Unknown || decision.candidates.empty()) {
+    if (!decision.action || decision.candidates.empty()) {
         grade.reason = decision.note.empty() ? "the decision was not seen" : decision.note;
         return grade;
     }
@@ -125,14 +73,14 @@ Grade Grader::Evaluate(const InferredAction& decision, int runningCount,
         grade.reason = "the hand was not seen";
         return grade;
     }
-    const bool insurance = IsInsurance(decision.action);
+    const bool insurance = IsInsurance(*decision.action);
     // The value of each action the decision may have been, and the advice's.
     std::optional<PlayValues> values;
     std::optional<double> insuranceValue;
     if (insurance) {
         grade.cell = "insurance " + HandWords(decision.player) + " v " + ValueName(decision.upCard);
-        grade.advice = InsuranceWanted(runningCount, options) ? UserAction::InsuranceTaken
-                                                              : UserAction::InsuranceDeclined;
+        grade.advice =
+            InsuranceWanted(runningCount, options) ? Play::InsuranceTaken : Play::InsuranceDeclined;
         insuranceValue = calculator_.InsuranceValue(decision.player, decision.upCard);
     } else {
         grade.cell = CellName(CellOf(decision.player, decision.upCard));
@@ -141,32 +89,31 @@ Grade Grader::Evaluate(const InferredAction& decision, int runningCount,
         dealer.Add(Card{Rank::kFaceDown, Suit::kUnknown});
         // One split a round: a hand of a split is never split again.
         const bool splitOffered = decision.splitOffered && decision.handNumber == 0;
-        grade.advice = ActionOf(DecideOffered(decision.player, dealer, runningCount, options,
-                                              splitOffered, decision.doubleOffered));
+        grade.advice = DecideOffered(decision.player, dealer, runningCount, options, splitOffered,
+                                     decision.doubleOffered);
         values = decision.handNumber == 0
                      ? calculator_.Values(decision.player, decision.upCard)
                      : calculator_.SplitHandValues(decision.player, decision.player.GetAt(0),
                                                    decision.upCard, 2);
     }
-    const auto valueOf = [&](UserAction action) -> std::optional<double> {
-        if (action == UserAction::InsuranceDeclined) {
+    const auto valueOf = [&](Play action) -> std::optional<double> {
+        if (action == Play::InsuranceDeclined) {
             return 0.0;
         }
-        if (action == UserAction::InsuranceTaken) {
+        if (action == Play::InsuranceTaken) {
             return insuranceValue;
         }
-        const std::optional<Play> play = PlayOf(action);
-        if (!values || !play) {
+        if (!values) {
             return std::nullopt;
         }
-        return values->ValueOf(*play);
+        return values->ValueOf(action);
     };
-    const auto costOf = [&](UserAction made) -> std::optional<double> {
-        const std::optional<double> advised = valueOf(grade.advice);
+    const auto costOf = [&](Play made) -> std::optional<double> {
+        const std::optional<double> advised = valueOf(*grade.advice);
         const std::optional<double> actual = valueOf(made);
         if (!advised || !actual) {
-            LogWarning("coach: no expected value for ", ActionName(made), " or ",
-                       ActionName(grade.advice), " at ", grade.cell);
+            LogWarning("coach: no expected value for ", PlayWords(made), " or ",
+                       PlayWords(*grade.advice), " at ", grade.cell);
             return std::nullopt;
         }
         return *advised - *actual;
@@ -178,19 +125,19 @@ Grade Grader::Evaluate(const InferredAction& decision, int runningCount,
             return grade;
         }
         grade.verdict = Verdict::Mistake;
-        grade.costBets = costOf(decision.action);
+        grade.costBets = costOf(*decision.action);
         return grade;
     }
     // An uncertain decision is never blamed on a guess: it is a mistake only when every action
     // that fits the readings is one.
     const auto& candidates = decision.candidates;
-    if (std::find(candidates.begin(), candidates.end(), grade.advice) != candidates.end()) {
+    if (std::find(candidates.begin(), candidates.end(), *grade.advice) != candidates.end()) {
         grade.reason =
             decision.note.empty() ? "the readings cannot tell the decision" : decision.note;
         return grade;
     }
     grade.verdict = Verdict::Mistake;
-    for (const UserAction candidate : candidates) {
+    for (const Play candidate : candidates) {
         const std::optional<double> cost = costOf(candidate);
         if (cost && (!grade.costBets || *cost < *grade.costBets)) {
             grade.costBets = cost;
@@ -202,19 +149,18 @@ Grade Grader::Evaluate(const InferredAction& decision, int runningCount,
 CoachWords WordsFor(const Grade& grade) {
     const InferredAction& decision = grade.decision;
     CoachWords words;
-    if (decision.action == UserAction::Unknown || decision.candidates.empty() ||
-        !decision.HandSeen()) {
+    if (!decision.action || decision.candidates.empty() || !decision.HandSeen()) {
         words.shortText = "Play not seen";
         words.longText = Capitalised(grade.reason.empty() ? "the play was not seen" : grade.reason);
         return words;
     }
     std::string made;
     std::string madeShort;
-    for (const UserAction candidate : decision.candidates) {
+    for (const Play candidate : decision.candidates) {
         made += (made.empty() ? "" : " or ");
-        made += ActionName(candidate);
+        made += PlayWords(candidate);
         madeShort += (madeShort.empty() ? "" : "/");
-        madeShort += ShortName(candidate);
+        madeShort += PlayLabel(candidate);
     }
     const std::string hand = HandWords(decision.player) + " v " + ValueName(decision.upCard);
     const std::string handShort = HandWords(decision.player) + "v" + ValueName(decision.upCard);
@@ -226,7 +172,7 @@ CoachWords WordsFor(const Grade& grade) {
         words.shortText = subjectShort + ": right";
         break;
     case Verdict::Mistake: {
-        const std::string advice = AdviceWords(grade.advice);
+        const std::string advice(AdviceWords(*grade.advice));
         const bool priced = grade.costBets && *grade.costBets > 0.0;
         const bool atLeast = decision.certainty == Certainty::Uncertain;
         words.shortText = subjectShort + ": " + advice;

@@ -24,8 +24,9 @@ enum class Verdict {
 // One decision held against the advice for its table.
 struct Grade {
     InferredAction decision;
-    // The advised action: a play, or insurance taken or declined.
-    UserAction advice = UserAction::Unknown;
+    // The advised action: a play, or insurance taken or declined; none when the decision was
+    // not graded.
+    std::optional<Play> advice;
     Verdict verdict = Verdict::Ungraded;
     // What the decision cost, in bets: the expected return of the advised play less that of
     // the play made (for an uncertain mistake, the least over the plays that fit). Empty when

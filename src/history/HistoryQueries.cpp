@@ -45,9 +45,8 @@ std::string MistakesText(const std::vector<Mistake>& mistakes) {
         if (!text.empty()) {
             text += "; ";
         }
-        text += mistake.cell + ": " + std::string(ActionName(mistake.taken)) + " for " +
-                std::string(ActionName(mistake.advised)) + " (" + NumberText(mistake.costBets) +
-                ")";
+        text += mistake.cell + ": " + std::string(PlayName(mistake.taken)) + " for " +
+                std::string(PlayName(mistake.advised)) + " (" + NumberText(mistake.costBets) + ")";
     }
     return text;
 }
@@ -199,8 +198,8 @@ std::vector<RoundRecord> HistoryQueries::Rounds(HistoryTime since) const {
         while (query.Step()) {
             Mistake mistake;
             mistake.cell = query.Text(1);
-            mistake.advised = ActionFromName(query.Text(2)).value_or(RoundAction::Stand);
-            mistake.taken = ActionFromName(query.Text(3)).value_or(RoundAction::Stand);
+            mistake.advised = PlayFromName(query.Text(2)).value_or(Play::Stand);
+            mistake.taken = PlayFromName(query.Text(3)).value_or(Play::Stand);
             mistake.costBets = query.Real(4);
             mistakes.emplace(query.Integer(0), std::move(mistake));
         }
@@ -220,7 +219,7 @@ std::vector<RoundRecord> HistoryQueries::Rounds(HistoryTime since) const {
         round.hands = ParseHands(query.Text(4));
         round.dealer = ParseCards(query.Text(5));
         round.runningCount = static_cast<std::int32_t>(query.Integer(6));
-        round.advice = ActionFromName(query.Text(7));
+        round.advice = PlayFromName(query.Text(7));
         round.cell = query.Text(8);
         round.actor = ActorFromName(query.Text(9)).value_or(Actor::Auto);
         round.actions = ParseActions(query.Text(10));
@@ -283,7 +282,7 @@ std::vector<Habit> HistoryQueries::CostliestHabits(HistoryTime since, std::size_
     query.Bind(1, ToMilliseconds(since)).Bind(2, static_cast<std::int64_t>(count));
     std::vector<Habit> habits;
     while (query.Step()) {
-        habits.push_back({query.Text(0), ActionFromName(query.Text(1)).value_or(RoundAction::Stand),
+        habits.push_back({query.Text(0), PlayFromName(query.Text(1)).value_or(Play::Stand),
                           query.Integer(2), query.Real(3)});
     }
     return habits;
@@ -318,7 +317,7 @@ std::size_t HistoryQueries::ExportRoundsCsv(std::ostream& out, HistoryTime since
                         std::to_string(round.gameId), IsoTime(round.time),
                         std::string(ActorName(round.actor)), HandsText(round.hands),
                         CardsText(round.dealer), std::to_string(round.runningCount),
-                        round.advice ? std::string(ActionName(*round.advice)) : std::string(),
+                        round.advice ? std::string(PlayName(*round.advice)) : std::string(),
                         round.cell, ActionsText(round.actions),
                         std::string(OutcomeName(round.outcome)), NumberText(round.resultBets),
                         std::to_string(round.bet), MistakesText(round.mistakes), NumberText(cost)});

@@ -55,7 +55,7 @@ struct CellMistakes {
 // A habit: the same wrong play in the same cell, again and again.
 struct Habit {
     std::string cell;
-    RoundAction taken = RoundAction::Stand;
+    Play taken = Play::Stand;
     std::int64_t count = 0;
     double costBets = 0.0;
 };

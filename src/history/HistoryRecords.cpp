@@ -35,14 +35,6 @@ constexpr std::array<std::pair<Actor, std::string_view>, 2> kActorNames{{
     {Actor::Auto, "auto"},
     {Actor::User, "user"},
 }};
-constexpr std::array<std::pair<RoundAction, std::string_view>, 6> kActionNames{{
-    {RoundAction::Hit, "hit"},
-    {RoundAction::Stand, "stand"},
-    {RoundAction::Double, "double"},
-    {RoundAction::Split, "split"},
-    {RoundAction::Insurance, "insurance"},
-    {RoundAction::NoInsurance, "no-insurance"},
-}};
 constexpr std::array<std::pair<Outcome, std::string_view>, 7> kOutcomeNames{{
     {Outcome::Unknown, "unknown"},
     {Outcome::Win, "win"},
@@ -142,12 +134,6 @@ std::string_view ActorName(Actor actor) {
 std::optional<Actor> ActorFromName(std::string_view name) {
     return FromName(kActorNames, name);
 }
-std::string_view ActionName(RoundAction action) {
-    return NameOf(kActionNames, action);
-}
-std::optional<RoundAction> ActionFromName(std::string_view name) {
-    return FromName(kActionNames, name);
-}
 std::string_view OutcomeName(Outcome outcome) {
     return NameOf(kOutcomeNames, outcome);
 }
@@ -199,21 +185,21 @@ std::vector<std::vector<Card>> ParseHands(std::string_view text) {
     return hands;
 }
 
-std::string ActionsText(const std::vector<RoundAction>& actions) {
+std::string ActionsText(const std::vector<Play>& actions) {
     std::string text;
-    for (const RoundAction action : actions) {
+    for (const Play action : actions) {
         if (!text.empty()) {
             text += ',';
         }
-        text += ActionName(action);
+        text += PlayName(action);
     }
     return text;
 }
 
-std::vector<RoundAction> ParseActions(std::string_view text) {
-    std::vector<RoundAction> actions;
+std::vector<Play> ParseActions(std::string_view text) {
+    std::vector<Play> actions;
     for (const std::string_view piece : Split(text, ",")) {
-        if (const auto action = ActionFromName(piece)) {
+        if (const auto action = PlayFromName(piece)) {
             actions.push_back(*action);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "strategy/Card.h"
+#include "strategy/Play.h"
 
 #include <chrono>
 #include <cstdint>
@@ -16,9 +17,6 @@ using HistoryTime = std::chrono::system_clock::time_point;
 
 // Who played a round: the program on auto-play, or the user by hand.
 enum class Actor { Auto, User };
-
-// One decision at the table, as advised and as taken.
-enum class RoundAction { Hit, Stand, Double, Split, Insurance, NoInsurance };
 
 // How a round ended for the player; Mixed is a split whose hands ended differently.
 enum class Outcome { Unknown, Win, Blackjack, Push, Loss, Bust, Mixed };
@@ -49,8 +47,8 @@ struct GameRecord {
 // table's rules: `costBets` is what the taken play loses against the advised one, in bets.
 struct Mistake {
     std::string cell;
-    RoundAction advised = RoundAction::Stand;
-    RoundAction taken = RoundAction::Stand;
+    Play advised = Play::Stand;
+    Play taken = Play::Stand;
     double costBets = 0.0;
 
     friend bool operator==(const Mistake&, const Mistake&) = default;
@@ -70,11 +68,11 @@ struct RoundRecord {
     // The advice at the round's first decision and the strategy cell it came from, such as
     // "hard 16 v 10", "soft A,7 v 9" or "pair 8,8 v 10"; no advice when the round needed no
     // decision (a dealt blackjack).
-    std::optional<RoundAction> advice;
+    std::optional<Play> advice;
     std::string cell;
     Actor actor = Actor::Auto;
     // Every decision taken, in order; each is one decision for the user's accuracy.
-    std::vector<RoundAction> actions;
+    std::vector<Play> actions;
     Outcome outcome = Outcome::Unknown;
     // The round's net result in bets (a won double is +2, a blackjack +1.5) and the bet in
     // tokens.
@@ -87,8 +85,6 @@ struct RoundRecord {
 // Names as the database, the CSV file and the command line write them.
 std::string_view ActorName(Actor actor);
 std::optional<Actor> ActorFromName(std::string_view name);
-std::string_view ActionName(RoundAction action);
-std::optional<RoundAction> ActionFromName(std::string_view name);
 std::string_view OutcomeName(Outcome outcome);
 std::optional<Outcome> OutcomeFromName(std::string_view name);
 
@@ -100,8 +96,8 @@ std::vector<Card> ParseCards(std::string_view text);
 std::string HandsText(const std::vector<std::vector<Card>>& hands);
 std::vector<std::vector<Card>> ParseHands(std::string_view text);
 // Actions as a comma-separated list of their names: "split,hit,stand".
-std::string ActionsText(const std::vector<RoundAction>& actions);
-std::vector<RoundAction> ParseActions(std::string_view text);
+std::string ActionsText(const std::vector<Play>& actions);
+std::vector<Play> ParseActions(std::string_view text);
 
 // Milliseconds since the epoch, as the database stores time, and back.
 std::int64_t ToMilliseconds(HistoryTime time);

@@ -352,7 +352,7 @@ private:
             .Bind(4, HandsText(round.hands))
             .Bind(5, CardsText(round.dealer))
             .Bind(6, std::int64_t{round.runningCount})
-            .Bind(7, round.advice ? ActionName(*round.advice) : std::string_view())
+            .Bind(7, round.advice ? PlayName(*round.advice) : std::string_view())
             .Bind(8, round.cell)
             .Bind(9, ActorName(round.actor))
             .Bind(10, ActionsText(round.actions))
@@ -365,8 +365,8 @@ private:
             sqlite::Statement& add = statements_->insertMistake;
             add.Bind(1, row)
                 .Bind(2, mistake.cell)
-                .Bind(3, ActionName(mistake.advised))
-                .Bind(4, ActionName(mistake.taken))
+                .Bind(3, PlayName(mistake.advised))
+                .Bind(4, PlayName(mistake.taken))
                 .Bind(5, mistake.costBets);
             add.Run();
         }

@@ -38,26 +38,6 @@ int Best(const std::vector<Card>& cards) {
     return BestTotal(hand).total;
 }
 
-std::optional<RoundAction> RoundActionOf(UserAction action) {
-    switch (action) {
-    case UserAction::Hit:
-        return RoundAction::Hit;
-    case UserAction::Stand:
-        return RoundAction::Stand;
-    case UserAction::DoubleDown:
-        return RoundAction::Double;
-    case UserAction::Split:
-        return RoundAction::Split;
-    case UserAction::InsuranceTaken:
-        return RoundAction::Insurance;
-    case UserAction::InsuranceDeclined:
-        return RoundAction::NoInsurance;
-    case UserAction::Unknown:
-        break;
-    }
-    return std::nullopt;
-}
-
 // A deal shows itself by cards that do not continue the table before: another up card, or a
 // player's first card of another rank (a split's second hand starts with the pair's rank).
 bool NewDeal(const TableObservation& before, const TableObservation& now) {
@@ -66,6 +46,11 @@ bool NewDeal(const TableObservation& before, const TableObservation& now) {
     const bool firstRankDiffers = before.player.GetCount() > 0 && now.player.GetCount() > 0 &&
                                   before.player.GetAt(0).rank != now.player.GetAt(0).rank;
     return upCardDiffers || firstRankDiffers;
+}
+
+// The decision's play in the log's words.
+std::string_view DecisionWords(const InferredAction& decision) {
+    return decision.action ? PlayWords(*decision.action) : "unknown play";
 }
 
 } // namespace
@@ -257,7 +242,7 @@ void RoundKeeper::FollowAside(const TableObservation& table) {
 
 Grade GradeDecision(Grader& grader, const InferredAction& decision, const AdvisedWith* advised) {
     if (advised == nullptr) {
-        LogWarning("coach: the advice for the ", ActionName(decision.action), " of round ",
+        LogWarning("coach: the advice for the ", DecisionWords(decision), " of round ",
                    decision.round, " (reading ", decision.tableReading,
                    ") is not known; it is not graded");
         Grade grade;
@@ -276,7 +261,7 @@ void RoundKeeper::Attribute(const std::vector<InferredAction>& decisions, KeptRe
         if (round_ && decision.tableReading >= round_->firstReading) {
             round_->grades.push_back(grade);
         } else {
-            LogInfo("history: a ", ActionName(decision.action), " of round ", decision.round,
+            LogInfo("history: a ", DecisionWords(decision), " of round ", decision.round,
                     " was inferred after its round was kept");
         }
         kept.grades.push_back(std::move(grade));
@@ -322,24 +307,23 @@ std::optional<RoundRecord> RoundKeeper::Finish() {
         // Where the readings cannot tell the play (a double that ended on 21 or a bust looks
         // like a hit), the advised one among those that fit is taken: it is the one the
         // user was shown, and a guess either way.
-        const bool adviceFits = std::find(decision.candidates.begin(), decision.candidates.end(),
-                                          grade.advice) != decision.candidates.end();
-        const auto action = RoundActionOf(decision.certainty == Certainty::Uncertain && adviceFits
-                                              ? grade.advice
-                                              : decision.action);
+        const bool adviceFits =
+            grade.advice && std::find(decision.candidates.begin(), decision.candidates.end(),
+                                      *grade.advice) != decision.candidates.end();
+        const std::optional<Play> action = decision.certainty == Certainty::Uncertain && adviceFits
+                                               ? grade.advice
+                                               : decision.action;
         if (!action) {
             continue;
         }
         record.actions.push_back(*action);
-        const bool insurance =
-            *action == RoundAction::Insurance || *action == RoundAction::NoInsurance;
-        if (!insurance && !record.advice) {
+        if (!IsInsurance(*action) && !record.advice) {
             // The advice of the round's first play, and its cell.
-            record.advice = RoundActionOf(grade.advice);
+            record.advice = grade.advice;
             record.cell = grade.cell;
         }
-        insuranceTaken = insuranceTaken || *action == RoundAction::Insurance;
-        if (*action == RoundAction::Double) {
+        insuranceTaken = insuranceTaken || *action == Play::InsuranceTaken;
+        if (*action == Play::DoubleDown) {
             const std::size_t hand =
                 decision.handNumber > 0 ? static_cast<std::size_t>(decision.handNumber - 1) : 0;
             if (hand < doubled.size()) {
@@ -347,10 +331,9 @@ std::optional<RoundRecord> RoundKeeper::Finish() {
             }
         }
         if (record.actor == Actor::User && grade.verdict == Verdict::Mistake) {
-            const auto advised = RoundActionOf(grade.advice);
-            if (advised) {
+            if (grade.advice) {
                 record.mistakes.push_back(
-                    {grade.cell, *advised, *action, grade.costBets.value_or(0.0)});
+                    {grade.cell, *grade.advice, *action, grade.costBets.value_or(0.0)});
             }
         }
     }
@@ -360,8 +343,7 @@ std::optional<RoundRecord> RoundKeeper::Finish() {
         const auto last =
             std::find_if(round.grades.rbegin(), round.grades.rend(), [&](const Grade& g) {
                 return static_cast<std::size_t>(std::max(g.decision.handNumber - 1, 0)) == h &&
-                       (g.decision.action == UserAction::Hit ||
-                        g.decision.action == UserAction::DoubleDown);
+                       (g.decision.action == Play::Hit || g.decision.action == Play::DoubleDown);
             });
         if (last != round.grades.rend() &&
             static_cast<std::size_t>(last->decision.player.GetCount()) == record.hands[h].size()) {

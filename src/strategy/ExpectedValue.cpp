@@ -179,6 +179,8 @@ std::optional<double> PlayValues::ValueOf(Play play) const {
         return doubleDown;
     case Play::Split:
         return split;
+    case Play::InsuranceTaken:
+    case Play::InsuranceDeclined:
     case Play::FromHardTable:
         break;
     }
@@ -586,6 +588,8 @@ private:
             return Split(pair, up, hands + 1, &resplit);
         }
         case Play::Stand:
+        case Play::InsuranceTaken:
+        case Play::InsuranceDeclined:
         case Play::FromHardTable:
             break;
         }

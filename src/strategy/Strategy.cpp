@@ -73,23 +73,6 @@ private:
 
 } // namespace
 
-std::optional<Play> PlayFromLetter(char letter) {
-    switch (letter) {
-    case 'H':
-        return Play::Hit;
-    case 'S':
-        return Play::Stand;
-    case 'D':
-        return Play::DoubleDown;
-    case 'P':
-        return Play::Split;
-    case 'X':
-        return Play::FromHardTable;
-    default:
-        return std::nullopt;
-    }
-}
-
 Play Decide(const CardSet& player, const CardSet& dealer, int runningCount,
             const StrategyOptions& options, DecisionTrace* trace) {
     const auto note = [trace](std::string text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "strategy/CardSet.h"
+#include "strategy/Play.h"
 #include "strategy/StrategyTables.h"
 
 #include <optional>
@@ -8,21 +9,6 @@
 #include <vector>
 
 namespace tabrovo {
-
-// A play as the tables write it. FromHardTable only appears in the count tables and never
-// leaves Decide.
-enum class Play : char {
-    Hit = 'H',
-    Stand = 'S',
-    DoubleDown = 'D',
-    Split = 'P',
-    FromHardTable = 'X',
-};
-
-constexpr char PlayLetter(Play play) {
-    return static_cast<char>(play);
-}
-std::optional<Play> PlayFromLetter(char letter);
 
 // The board's copies of the options that steer the decision.
 struct StrategyOptions {

@@ -1260,8 +1260,8 @@ TEST_F(HandPlayE2e, EveryPlayIsInferredOnlyTheMistakesAreFlaggedAndEveryRoundIsK
             dealer.push_back(PageName(card));
         }
         std::vector<std::string> actions;
-        for (const RoundAction action : round.actions) {
-            actions.emplace_back(ActionName(action));
+        for (const Play action : round.actions) {
+            actions.emplace_back(PlayName(action));
         }
         EXPECT_EQ(dealer, truth[i].dealer);
         EXPECT_EQ(round.bet, truth[i].bet);

@@ -27,14 +27,14 @@ HistoryTime At(int year, unsigned month, unsigned day, int hour) {
     return sys_days{std::chrono::year{year} / month / day} + hours(hour);
 }
 
-RoundRecord Round(HistoryTime time, Actor actor, std::vector<RoundAction> actions, double result,
+RoundRecord Round(HistoryTime time, Actor actor, std::vector<Play> actions, double result,
                   std::vector<Mistake> mistakes = {}) {
     RoundRecord round;
     round.time = time;
     round.hands = {{{10, Suit::kHearts}, {6, Suit::kSpades}}};
     round.dealer = {{Rank::kTen, Suit::kClubs}};
     round.cell = "hard 16 v 10";
-    round.advice = RoundAction::Hit;
+    round.advice = Play::Hit;
     round.actor = actor;
     round.actions = std::move(actions);
     round.resultBets = result;
@@ -67,19 +67,18 @@ protected:
         GameRecord game;
         game.start = At(2026, 1, 5, 10);
         const GameId one = store.BeginGame(first, game);
-        store.RecordRound(one, Round(At(2026, 1, 5, 11), Actor::Auto, {RoundAction::Hit}, 1.0));
-        store.RecordRound(one, Round(At(2026, 1, 5, 11), Actor::Auto, {RoundAction::Hit}, -1.0));
+        store.RecordRound(one, Round(At(2026, 1, 5, 11), Actor::Auto, {Play::Hit}, 1.0));
+        store.RecordRound(one, Round(At(2026, 1, 5, 11), Actor::Auto, {Play::Hit}, -1.0));
         store.EndGame(one, At(2026, 1, 5, 12), 900, 300);
         session.start = At(2026, 1, 9, 10);
         const SessionId second = store.BeginSession(session);
         game.start = At(2026, 1, 9, 10);
         const GameId two = store.BeginGame(second, game);
-        store.RecordRound(two, Round(At(2026, 1, 9, 11), Actor::User,
-                                     {RoundAction::Hit, RoundAction::Stand}, 1.0));
         store.RecordRound(two,
-                          Round(At(2026, 1, 9, 11), Actor::User, {RoundAction::Stand}, -1.0,
-                                {{"hard 16 v 10", RoundAction::Hit, RoundAction::Stand, 0.06}}));
-        store.RecordRound(two, Round(At(2026, 1, 9, 11), Actor::User, {RoundAction::Hit}, 0.0));
+                          Round(At(2026, 1, 9, 11), Actor::User, {Play::Hit, Play::Stand}, 1.0));
+        store.RecordRound(two, Round(At(2026, 1, 9, 11), Actor::User, {Play::Stand}, -1.0,
+                                     {{"hard 16 v 10", Play::Hit, Play::Stand, 0.06}}));
+        store.RecordRound(two, Round(At(2026, 1, 9, 11), Actor::User, {Play::Hit}, 0.0));
         store.EndGame(two, At(2026, 1, 9, 12), 100, -40);
     }
 

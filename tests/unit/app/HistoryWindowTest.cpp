@@ -50,32 +50,26 @@ protected:
         HistoryStore store(folder_.Path());
         const SessionId first = store.BeginSession(test::Session(At(2026, 1, 5, 10)));
         const GameId one = store.BeginGame(first, test::Game(At(2026, 1, 5, 10)));
-        store.RecordRound(one, Round(At(2026, 1, 5, 10, 1), Actor::Auto, {RoundAction::Stand}, 1));
-        store.RecordRound(one, Round(At(2026, 1, 5, 10, 2), Actor::Auto, {RoundAction::Hit}, -1));
+        store.RecordRound(one, Round(At(2026, 1, 5, 10, 1), Actor::Auto, {Play::Stand}, 1));
+        store.RecordRound(one, Round(At(2026, 1, 5, 10, 2), Actor::Auto, {Play::Hit}, -1));
         store.RecordRound(one, Round(At(2026, 1, 5, 10, 3), Actor::Auto, {}, 1.5));
         store.EndGame(one, At(2026, 1, 5, 10, 30), 1000, 300);
         const GameId two = store.BeginGame(first, test::Game(At(2026, 1, 5, 11)));
-        store.RecordRound(
-            two, Round(At(2026, 1, 5, 11, 1), Actor::User, {RoundAction::Hit, RoundAction::Stand},
-                       -1, {{"hard 12 v 3", RoundAction::Stand, RoundAction::Hit, 0.04}}));
-        store.RecordRound(two,
-                          Round(At(2026, 1, 5, 11, 2), Actor::User, {RoundAction::Stand}, -1,
-                                {{"hard 16 v 10", RoundAction::Hit, RoundAction::Stand, 0.03}}));
+        store.RecordRound(two, Round(At(2026, 1, 5, 11, 1), Actor::User, {Play::Hit, Play::Stand},
+                                     -1, {{"hard 12 v 3", Play::Stand, Play::Hit, 0.04}}));
+        store.RecordRound(two, Round(At(2026, 1, 5, 11, 2), Actor::User, {Play::Stand}, -1,
+                                     {{"hard 16 v 10", Play::Hit, Play::Stand, 0.03}}));
         store.EndGame(two, At(2026, 1, 5, 11, 30), 200, -100);
         store.EndSession(first, At(2026, 1, 5, 12));
 
         const SessionId second = store.BeginSession(test::Session(At(2026, 1, 12, 9)));
         const GameId three = store.BeginGame(second, test::Game(At(2026, 1, 12, 9)));
-        store.RecordRound(
-            three,
-            Round(At(2026, 1, 12, 9, 1), Actor::User,
-                  {RoundAction::Split, RoundAction::Hit, RoundAction::Stand, RoundAction::Stand}, 2,
-                  {{"hard 16 v 10", RoundAction::Hit, RoundAction::Stand, 0.03}}));
-        store.RecordRound(three,
-                          Round(At(2026, 1, 12, 9, 2), Actor::User, {RoundAction::Hit}, 2,
-                                {{"pair 8,8 v A", RoundAction::Split, RoundAction::Hit, 0.2}}));
-        store.RecordRound(three,
-                          Round(At(2026, 1, 12, 9, 3), Actor::Auto, {RoundAction::Stand}, 0));
+        store.RecordRound(three, Round(At(2026, 1, 12, 9, 1), Actor::User,
+                                       {Play::Split, Play::Hit, Play::Stand, Play::Stand}, 2,
+                                       {{"hard 16 v 10", Play::Hit, Play::Stand, 0.03}}));
+        store.RecordRound(three, Round(At(2026, 1, 12, 9, 2), Actor::User, {Play::Hit}, 2,
+                                       {{"pair 8,8 v A", Play::Split, Play::Hit, 0.2}}));
+        store.RecordRound(three, Round(At(2026, 1, 12, 9, 3), Actor::Auto, {Play::Stand}, 0));
         store.EndGame(three, At(2026, 1, 12, 9, 30), 500, 50);
         // The store's end writes everything still queued.
     }

@@ -108,14 +108,14 @@ inline const char* CertaintyName(Certainty certainty) {
 // An inferred action in one line: "hit certain on 10 2", "hit|double uncertain on 5 6".
 inline std::string Line(const InferredAction& action) {
     std::string text;
-    for (const UserAction candidate : action.candidates) {
+    for (const Play candidate : action.candidates) {
         if (!text.empty()) {
             text += '|';
         }
-        text += ActionName(candidate);
+        text += PlayWords(candidate);
     }
     if (text.empty()) {
-        text = ActionName(action.action);
+        text = action.action ? PlayWords(*action.action) : "unknown";
     }
     text += ' ';
     text += CertaintyName(action.certainty);

@@ -8,13 +8,13 @@ namespace tabrovo::test {
 namespace {
 
 // A decision as the inference gives it: certain unless candidates are given.
-InferredAction Decision(UserAction action, const std::string& player, const std::string& up,
+InferredAction Decision(Play action, const std::string& player, const std::string& up,
                         bool doubleOffered = true, bool splitOffered = false, int handNumber = 0,
-                        std::vector<UserAction> candidates = {}) {
+                        std::vector<Play> candidates = {}) {
     InferredAction decision;
     decision.action = action;
     decision.certainty = candidates.empty() ? Certainty::Certain : Certainty::Uncertain;
-    decision.candidates = candidates.empty() ? std::vector<UserAction>{action} : candidates;
+    decision.candidates = candidates.empty() ? std::vector<Play>{action} : candidates;
     decision.action = decision.candidates.front();
     decision.player = Cards(player);
     decision.upCard = Cards(up).GetAt(0);
@@ -40,7 +40,7 @@ struct GradeCase {
     InferredAction decision;
     int runningCount;
     StrategyOptions options;
-    UserAction advice;
+    Play advice;
     Verdict verdict;
     const char* cell;
     const char* longWords;
@@ -51,130 +51,126 @@ TEST_F(GraderTest, GradesEachDecisionAgainstTheAdvice) {
     counting.cardCount = true;
     const std::vector<GradeCase> cases = {
         {"a stiff hand hit against a small card",
-         Decision(UserAction::Hit, "10 3", "4"),
+         Decision(Play::Hit, "10 3", "4"),
          0,
          {},
-         UserAction::Stand,
+         Play::Stand,
          Verdict::Mistake,
          "hard 13 v 4",
          "Hit on 13 v 4: stand was better, -"},
         // The tables stand on every 12 against a 4; for a ten and a two the values favour a hit.
         {"a hit the exact cards favour",
-         Decision(UserAction::Hit, "10 2", "4"),
+         Decision(Play::Hit, "10 2", "4"),
          0,
          {},
-         UserAction::Stand,
+         Play::Stand,
          Verdict::Mistake,
          "hard 12 v 4",
          "Hit on 12 v 4: stand was advised, at no cost by the values"},
         {"a made hand stood",
-         Decision(UserAction::Stand, "10 7", "10"),
+         Decision(Play::Stand, "10 7", "10"),
          0,
          {},
-         UserAction::Stand,
+         Play::Stand,
          Verdict::Matched,
          "hard 17 v 10",
          "Stand on 17 v 10: as advised"},
         {"a pair split",
-         Decision(UserAction::Split, "8 8", "10", true, true),
+         Decision(Play::Split, "8 8", "10", true, true),
          0,
          {},
-         UserAction::Split,
+         Play::Split,
          Verdict::Matched,
          "pair 8,8 v 10",
          "Split on 8,8 v 10: as advised"},
         {"a pair not split",
-         Decision(UserAction::Stand, "8 8", "10", true, true),
+         Decision(Play::Stand, "8 8", "10", true, true),
          0,
          {},
-         UserAction::Split,
+         Play::Split,
          Verdict::Mistake,
          "pair 8,8 v 10",
          "Stand on 8,8 v 10: split was better, -"},
         {"a soft hand stood",
-         Decision(UserAction::Stand, "A 7", "9"),
+         Decision(Play::Stand, "A 7", "9"),
          0,
          {},
-         UserAction::Hit,
+         Play::Hit,
          Verdict::Mistake,
          "soft A,7 v 9",
          "Stand on soft 18 v 9: hit was better, -"},
         {"a soft hand of three cards",
-         Decision(UserAction::Hit, "A 2 5", "9", false),
+         Decision(Play::Hit, "A 2 5", "9", false),
          0,
          {},
-         UserAction::Hit,
+         Play::Hit,
          Verdict::Matched,
          "soft A,7 v 9",
          "Hit on soft 18 v 9: as advised"},
         {"a hit where Double is not offered",
-         Decision(UserAction::Hit, "5 6", "6", false),
+         Decision(Play::Hit, "5 6", "6", false),
          0,
          {},
-         UserAction::Hit,
+         Play::Hit,
          Verdict::Matched,
          "hard 11 v 6",
          "Hit on 11 v 6: as advised"},
         {"the first hand of a split not doubled",
-         Decision(UserAction::Hit, "8 3", "6", true, false, 1),
+         Decision(Play::Hit, "8 3", "6", true, false, 1),
          0,
          {},
-         UserAction::DoubleDown,
+         Play::DoubleDown,
          Verdict::Mistake,
          "hard 11 v 6",
          "Hit on 11 v 6: double was better, -"},
         {"a pair of a split is not split again",
-         Decision(UserAction::Stand, "8 8", "6", true, true, 2),
+         Decision(Play::Stand, "8 8", "6", true, true, 2),
          0,
          {},
-         UserAction::Stand,
+         Play::Stand,
          Verdict::Matched,
          "pair 8,8 v 6",
          "Stand on 8,8 v 6: as advised"},
-        {"the count stands on 16 against a ten", Decision(UserAction::Stand, "10 6", "10"), 0,
-         counting, UserAction::Stand, Verdict::Matched, "hard 16 v 10",
-         "Stand on 16 v 10: as advised"},
+        {"the count stands on 16 against a ten", Decision(Play::Stand, "10 6", "10"), 0, counting,
+         Play::Stand, Verdict::Matched, "hard 16 v 10", "Stand on 16 v 10: as advised"},
         {"without the count 16 against a ten is hit",
-         Decision(UserAction::Stand, "10 6", "10"),
+         Decision(Play::Stand, "10 6", "10"),
          0,
          {},
-         UserAction::Hit,
+         Play::Hit,
          Verdict::Mistake,
          "hard 16 v 10",
          "Stand on 16 v 10: hit was better, -"},
-        {"the count hits 12 against a 4 at -1", Decision(UserAction::Stand, "10 2", "4"), -1,
-         counting, UserAction::Hit, Verdict::Mistake, "hard 12 v 4",
-         "Stand on 12 v 4: hit was better, -"},
+        {"the count hits 12 against a 4 at -1", Decision(Play::Stand, "10 2", "4"), -1, counting,
+         Play::Hit, Verdict::Mistake, "hard 12 v 4", "Stand on 12 v 4: hit was better, -"},
         // For ten and six the full shoe's values favour the hit the count advises against.
-        {"the count's stand on 16 against a ten, hit", Decision(UserAction::Hit, "10 6", "10"), 0,
-         counting, UserAction::Stand, Verdict::Mistake, "hard 16 v 10",
+        {"the count's stand on 16 against a ten, hit", Decision(Play::Hit, "10 6", "10"), 0,
+         counting, Play::Stand, Verdict::Mistake, "hard 16 v 10",
          "Hit on 16 v 10: stand was advised, at no cost by the values"},
         {"insurance taken without the count",
-         Decision(UserAction::InsuranceTaken, "10 6", "A"),
+         Decision(Play::InsuranceTaken, "10 6", "A"),
          0,
          {},
-         UserAction::InsuranceDeclined,
+         Play::InsuranceDeclined,
          Verdict::Mistake,
          "insurance 16 v A",
          "Insurance taken on 16 v A: no insurance was better, -"},
-        {"insurance taken at a high count", Decision(UserAction::InsuranceTaken, "10 6", "A"), 3,
-         counting, UserAction::InsuranceTaken, Verdict::Matched, "insurance 16 v A",
+        {"insurance taken at a high count", Decision(Play::InsuranceTaken, "10 6", "A"), 3,
+         counting, Play::InsuranceTaken, Verdict::Matched, "insurance 16 v A",
          "Insurance taken on 16 v A: as advised"},
         {"hit or double when double was advised",
-         Decision(UserAction::Hit, "5 6", "6", true, false, 0,
-                  {UserAction::Hit, UserAction::DoubleDown}),
+         Decision(Play::Hit, "5 6", "6", true, false, 0, {Play::Hit, Play::DoubleDown}),
          0,
          {},
-         UserAction::DoubleDown,
+         Play::DoubleDown,
          Verdict::Ungraded,
          "hard 11 v 6",
          "Hit or double on 11 v 6: not graded, "},
         {"hit or double when stand was advised",
-         Decision(UserAction::Hit, "10 7", "6", true, false, 0,
-                  {UserAction::Hit, UserAction::DoubleDown}),
+         Decision(Play::Hit, "10 7", "6", true, false, 0, {Play::Hit, Play::DoubleDown}),
          0,
          {},
-         UserAction::Stand,
+         Play::Stand,
          Verdict::Mistake,
          "hard 17 v 6",
          "Hit or double on 17 v 6: stand was better, at least -"},
@@ -202,7 +198,7 @@ TEST_F(GraderTest, GradesEachDecisionAgainstTheAdvice) {
 // for the hand's exact cards, and the words say it in percent of the bet.
 TEST_F(GraderTest, PricesAMistakeWithTheExpectedValues) {
     Grader grader(*calculator_);
-    const Grade hit = grader.Evaluate(Decision(UserAction::Hit, "10 3", "4"), 0, {});
+    const Grade hit = grader.Evaluate(Decision(Play::Hit, "10 3", "4"), 0, {});
     const PlayValues values = *calculator_->Values(Cards("10 3"), Cards("4").GetAt(0));
     ASSERT_TRUE(hit.costBets);
     EXPECT_DOUBLE_EQ(*hit.costBets, values.stand - *values.hit);
@@ -214,25 +210,22 @@ TEST_F(GraderTest, PricesAMistakeWithTheExpectedValues) {
     EXPECT_EQ(WordsFor(hit).shortText, std::string("Hit 13v4: stand -") + percent + "%");
 
     // A hand of a split is priced as one, from the shoe without the other card of the pair.
-    const Grade split =
-        grader.Evaluate(Decision(UserAction::Hit, "8 3", "6", true, false, 1), 0, {});
+    const Grade split = grader.Evaluate(Decision(Play::Hit, "8 3", "6", true, false, 1), 0, {});
     const PlayValues splitValues =
         *calculator_->SplitHandValues(Cards("8 3"), Cards("8").GetAt(0), Cards("6").GetAt(0), 2);
     ASSERT_TRUE(split.costBets);
     EXPECT_DOUBLE_EQ(*split.costBets, *splitValues.doubleDown - *splitValues.hit);
 
     // Insurance: declining is worth nothing, taking it its own value.
-    const Grade insurance =
-        grader.Evaluate(Decision(UserAction::InsuranceTaken, "10 6", "A"), 0, {});
+    const Grade insurance = grader.Evaluate(Decision(Play::InsuranceTaken, "10 6", "A"), 0, {});
     ASSERT_TRUE(insurance.costBets);
     EXPECT_DOUBLE_EQ(*insurance.costBets,
                      -*calculator_->InsuranceValue(Cards("10 6"), Cards("A").GetAt(0)));
     EXPECT_GT(*insurance.costBets, 0.0);
 
     // Of the plays that fit an uncertain mistake, the cheaper one prices it.
-    const Grade either = grader.Evaluate(Decision(UserAction::Hit, "10 7", "6", true, false, 0,
-                                                  {UserAction::Hit, UserAction::DoubleDown}),
-                                         0, {});
+    const Grade either = grader.Evaluate(
+        Decision(Play::Hit, "10 7", "6", true, false, 0, {Play::Hit, Play::DoubleDown}), 0, {});
     const PlayValues stiff = *calculator_->Values(Cards("10 7"), Cards("6").GetAt(0));
     ASSERT_TRUE(either.costBets);
     EXPECT_DOUBLE_EQ(*either.costBets, stiff.stand - std::max(*stiff.hit, *stiff.doubleDown));
@@ -246,7 +239,7 @@ TEST_F(GraderTest, NeverGradesWhatWasNotSeen) {
     EXPECT_EQ(notSeen.verdict, Verdict::Ungraded);
     EXPECT_EQ(WordsFor(notSeen).longText, "The end of the round was not seen");
 
-    InferredAction hidden = Decision(UserAction::Stand, "8 3", "6", true, false, 1);
+    InferredAction hidden = Decision(Play::Stand, "8 3", "6", true, false, 1);
     hidden.player = {};
     const Grade handHidden = grader.Evaluate(hidden, 0, {});
     EXPECT_EQ(handHidden.verdict, Verdict::Ungraded);

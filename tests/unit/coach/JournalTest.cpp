@@ -94,8 +94,8 @@ void ExpectRoundsMatch(const std::vector<RoundRecord>& kept,
         }
         EXPECT_EQ(round.bet, truth[i].bet);
         std::vector<std::string> actions;
-        for (const RoundAction action : round.actions) {
-            actions.emplace_back(ActionName(action));
+        for (const Play action : round.actions) {
+            actions.emplace_back(PlayName(action));
         }
         ASSERT_EQ(actions.size(), truth[i].actions.size())
             << ::testing::PrintToString(actions) << " v "
@@ -216,8 +216,7 @@ TEST(RoundKeeper, ADealThatRepeatsTheLastRoundsFirstCardsIsANewRound) {
     EXPECT_EQ(kept[0].actions.size(), 1u);
     EXPECT_EQ(Names(kept[1].hands[0]), (std::vector<std::string>{"10C", "8D"}));
     EXPECT_EQ(Names(kept[1].dealer), (std::vector<std::string>{"AS", "6C"}));
-    EXPECT_EQ(kept[1].actions,
-              (std::vector<RoundAction>{RoundAction::NoInsurance, RoundAction::Stand}));
+    EXPECT_EQ(kept[1].actions, (std::vector<Play>{Play::InsuranceDeclined, Play::Stand}));
     EXPECT_EQ(kept[1].outcome, Outcome::Win);
     EXPECT_FALSE(keeper.Close().has_value());
 }
@@ -268,7 +267,7 @@ TEST(RoundKeeper, ASplitsFirstHandIsKeptWithTheCardsItShowsSetAside) {
     EXPECT_EQ(kept[1].outcome, Outcome::Mixed);
     // Not a stand: the second hand lies set aside.
     ASSERT_EQ(kept[1].actions.size(), 1u);
-    EXPECT_EQ(kept[1].actions[0], RoundAction::Split);
+    EXPECT_EQ(kept[1].actions[0], Play::Split);
 }
 
 // A decision is graded against the count and options its table was advised with; where no
@@ -277,9 +276,9 @@ TEST(RoundKeeper, ASplitsFirstHandIsKeptWithTheCardsItShowsSetAside) {
 TEST(RoundKeeper, ADecisionWhoseAdviceIsNotKnownIsNotGraded) {
     Grader grader;
     InferredAction insured;
-    insured.action = UserAction::InsuranceTaken;
+    insured.action = Play::InsuranceTaken;
     insured.certainty = Certainty::Certain;
-    insured.candidates = {UserAction::InsuranceTaken};
+    insured.candidates = {Play::InsuranceTaken};
     insured.player = SuitedHand(nlohmann::json{"10H", "6D"});
     insured.upCard = Card{Rank::kAce, Suit::kClubs};
     insured.round = 4;

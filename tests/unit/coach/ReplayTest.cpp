@@ -16,19 +16,19 @@ namespace {
 // (tests/coach-fixtures/make-logs.mjs): what the table showed after each change, and each press.
 // One decision the log records, with the table it was made at.
 struct TrueDecision {
-    UserAction action = UserAction::Unknown;
+    Play action = Play::Stand;
     bool planned = false;
     nlohmann::json table;
     int round = 0;
 };
 
-UserAction PlayAction(const std::string& control) {
-    static const std::map<std::string, UserAction> plays = {{"hit", UserAction::Hit},
-                                                            {"stand", UserAction::Stand},
-                                                            {"double", UserAction::DoubleDown},
-                                                            {"split", UserAction::Split}};
-    const auto found = plays.find(control);
-    return found == plays.end() ? UserAction::Unknown : found->second;
+// The hand's play a press of the table's control made; none for the other controls.
+std::optional<Play> PlayAction(const std::string& control) {
+    const std::optional<Play> play = PlayFromName(control);
+    if (!play || IsInsurance(*play)) {
+        return std::nullopt;
+    }
+    return play;
 }
 
 // The decisions the presses made: an answer to the insurance offer (a play declines it), and
@@ -49,18 +49,18 @@ std::vector<TrueDecision> Decisions(const std::vector<nlohmann::json>& events) {
         round += control == "deal" ? 1 : 0;
         const bool planned = event.value("planned", false);
         if (control == "insurance") {
-            decisions.push_back({UserAction::InsuranceTaken, planned, table, round});
+            decisions.push_back({Play::InsuranceTaken, planned, table, round});
             continue;
         }
-        const UserAction play = PlayAction(control);
-        if (play == UserAction::Unknown) {
+        const std::optional<Play> play = PlayAction(control);
+        if (!play) {
             continue;
         }
         if (event.value("insurance", "") == "declined") {
-            decisions.push_back({UserAction::InsuranceDeclined, false, table, round});
+            decisions.push_back({Play::InsuranceDeclined, false, table, round});
         }
         if (event.value("played", true)) {
-            decisions.push_back({play, planned, table, round});
+            decisions.push_back({*play, planned, table, round});
         }
     }
     return decisions;
@@ -69,12 +69,11 @@ std::vector<TrueDecision> Decisions(const std::vector<nlohmann::json>& events) {
 // Whether the play was a mistake by the strategy, as the end-to-end judges take it: the advice
 // without a count among the buttons the table offered.
 bool MistakeByStrategy(const TrueDecision& decision) {
-    if (decision.action == UserAction::InsuranceTaken ||
-        decision.action == UserAction::InsuranceDeclined) {
-        return decision.action == UserAction::InsuranceTaken;
+    if (decision.action == Play::InsuranceTaken || decision.action == Play::InsuranceDeclined) {
+        return decision.action == Play::InsuranceTaken;
     }
     const std::string advice = StrategyAdvice(decision.table);
-    return advice != ActionName(decision.action);
+    return advice != PlayWords(decision.action);
 }
 
 struct Replayed {
@@ -123,8 +122,8 @@ TEST(CoachReplay, InfersEveryPressAndFlagsThePlannedMistakes) {
         for (std::size_t i = 0; i < std::min(truth.size(), replayed.actions.size()); ++i) {
             const InferredAction& action = replayed.actions[i];
             const TrueDecision& decision = truth[i];
-            SCOPED_TRACE(std::to_string(i) + ": " + ActionName(decision.action) + " on " +
-                         decision.table.dump());
+            SCOPED_TRACE(std::to_string(i) + ": " + std::string(PlayWords(decision.action)) +
+                         " on " + decision.table.dump());
             ++certainty[action.certainty];
             if (action.certainty == Certainty::Uncertain) {
                 EXPECT_NE(

@@ -16,7 +16,7 @@ inline HistoryTime At(int year, unsigned month, unsigned day, int hour = 12, int
 }
 
 // A round with what the summaries read, and cards that show every way a card is written.
-inline RoundRecord Round(HistoryTime time, Actor actor, std::vector<RoundAction> actions,
+inline RoundRecord Round(HistoryTime time, Actor actor, std::vector<Play> actions,
                          double resultBets, std::vector<Mistake> mistakes = {}) {
     RoundRecord round;
     round.time = time;

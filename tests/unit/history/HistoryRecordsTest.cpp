@@ -33,10 +33,9 @@ TEST(HistoryRecordsTest, CardsAndHandsReadBackAsWritten) {
 }
 
 TEST(HistoryRecordsTest, NamesReadBack) {
-    for (const RoundAction action :
-         {RoundAction::Hit, RoundAction::Stand, RoundAction::Double, RoundAction::Split,
-          RoundAction::Insurance, RoundAction::NoInsurance}) {
-        EXPECT_EQ(ActionFromName(ActionName(action)), action) << ActionName(action);
+    for (const Play action : {Play::Hit, Play::Stand, Play::DoubleDown, Play::Split,
+                              Play::InsuranceTaken, Play::InsuranceDeclined}) {
+        EXPECT_EQ(PlayFromName(PlayName(action)), action) << PlayName(action);
     }
     for (const Outcome outcome : {Outcome::Unknown, Outcome::Win, Outcome::Blackjack, Outcome::Push,
                                   Outcome::Loss, Outcome::Bust, Outcome::Mixed}) {
@@ -45,8 +44,8 @@ TEST(HistoryRecordsTest, NamesReadBack) {
     EXPECT_EQ(ActorFromName("user"), Actor::User);
     EXPECT_EQ(ActorFromName("robot"), std::nullopt);
     EXPECT_EQ(ParseActions("split,hit,bogus,stand"),
-              (std::vector<RoundAction>{RoundAction::Split, RoundAction::Hit, RoundAction::Stand}));
-    EXPECT_EQ(ActionsText({RoundAction::Double, RoundAction::NoInsurance}), "double,no-insurance");
+              (std::vector<Play>{Play::Split, Play::Hit, Play::Stand}));
+    EXPECT_EQ(ActionsText({Play::DoubleDown, Play::InsuranceDeclined}), "double,no-insurance");
 }
 
 TEST(HistoryRecordsTest, TimesKeepTheirMilliseconds) {

@@ -66,9 +66,8 @@ TEST(HistorySchemaTest, AVersionOneFileIsMigratedAndKeepsItsRounds) {
         HistoryStore store(folder.Path());
         const GameId game = store.BeginGame(store.BeginSession(test::Session(At(2026, 1, 6))),
                                             test::Game(At(2026, 1, 6)));
-        store.RecordRound(
-            game, test::Round(At(2026, 1, 6), Actor::User, {RoundAction::Stand}, -1.0,
-                              {{"hard 16 v 10", RoundAction::Hit, RoundAction::Stand, 0.03}}));
+        store.RecordRound(game, test::Round(At(2026, 1, 6), Actor::User, {Play::Stand}, -1.0,
+                                            {{"hard 16 v 10", Play::Hit, Play::Stand, 0.03}}));
         store.Flush();
         EXPECT_EQ(store.State().condition, HistoryCondition::Ready) << store.State().message;
     }

@@ -45,15 +45,13 @@ std::int64_t Count(const fs::path& path, const std::string& table) {
 TEST(HistoryStoreTest, SessionsGamesAndRoundsReadBackAsGiven) {
     const test::TestFolder folder("tabrovo-history");
     RoundRecord split =
-        test::Round(At(2026, 1, 5, 10, 2), Actor::User,
-                    {RoundAction::Split, RoundAction::Hit, RoundAction::Stand}, -2.0,
-                    {{"pair 8,8 v 10", RoundAction::Split, RoundAction::Stand, 0.4},
-                     {"hard 12 v 10", RoundAction::Hit, RoundAction::Stand, 0.05}});
+        test::Round(At(2026, 1, 5, 10, 2), Actor::User, {Play::Split, Play::Hit, Play::Stand}, -2.0,
+                    {{"pair 8,8 v 10", Play::Split, Play::Stand, 0.4},
+                     {"hard 12 v 10", Play::Hit, Play::Stand, 0.05}});
     split.hands = {{{8, Suit::kHearts}, {3, Suit::kClubs}}, {{8, Suit::kSpades}}};
     split.outcome = Outcome::Mixed;
-    split.advice = RoundAction::Split;
-    const RoundRecord plain =
-        test::Round(At(2026, 1, 5, 10, 1), Actor::Auto, {RoundAction::Stand}, 1.5);
+    split.advice = Play::Split;
+    const RoundRecord plain = test::Round(At(2026, 1, 5, 10, 1), Actor::Auto, {Play::Stand}, 1.5);
     {
         HistoryStore store(folder.Path());
         const SessionId session = store.BeginSession(test::Session(At(2026, 1, 5, 10)));
@@ -353,9 +351,8 @@ TEST(HistoryStoreTest, AKilledProgramLosesNoCommittedRound) {
         const GameId game = store.BeginGame(store.BeginSession(test::Session(At(2026, 5, 1))),
                                             test::Game(At(2026, 5, 1)));
         for (std::int64_t i = 1;; ++i) {
-            RoundRecord round =
-                test::Round(At(2026, 5, 1), Actor::User, {RoundAction::Hit}, -1.0,
-                            {{"hard 12 v 3", RoundAction::Stand, RoundAction::Hit, 0.02}});
+            RoundRecord round = test::Round(At(2026, 5, 1), Actor::User, {Play::Hit}, -1.0,
+                                            {{"hard 12 v 3", Play::Stand, Play::Hit, 0.02}});
             round.bet = i;
             if (store.RecordRound(game, std::move(round)) != static_cast<RoundNumber>(i)) {
                 _exit(21);
