@@ -42,7 +42,7 @@ void BM_Recognise(benchmark::State& state) {
         return;
     }
     CKessalyBoard board(BoardPlatform{desktop, desktop, desktop, desktop, resources});
-    if (!board.RunCycle(ReadFirst::Yes) || board.player.GetCount() != 5) {
+    if (!board.RunCycle(ReadFirst::Yes, PerformMoves::No) || board.player.GetCount() != 5) {
         state.SkipWithError("the table was not read");
         return;
     }
@@ -83,7 +83,7 @@ void BM_Reading(benchmark::State& state) {
             board.SetJournal(&*journal);
         }
         for (auto _ : state) {
-            if (!board.RunCycle(ReadFirst::Yes)) {
+            if (!board.RunCycle(ReadFirst::Yes, PerformMoves::No)) {
                 state.SkipWithError("the table was not read");
                 break;
             }

@@ -75,14 +75,13 @@ void BM_FrameToReading(benchmark::State& state) {
     FakeDesktop clock;
     const EmbeddedBitmapResources resources(ProgramBitmaps());
     CKessalyBoard board(BoardPlatform{windows, capture, input, clock, resources});
-    board.performMoves = false;
-    if (!board.RunCycle(ReadFirst::Yes) || board.player.GetCount() != 5) {
+    if (!board.RunCycle(ReadFirst::Yes, PerformMoves::No) || board.player.GetCount() != 5) {
         state.SkipWithError("the table was not read");
         return;
     }
     for (auto _ : state) {
         frames.Arrive();
-        benchmark::DoNotOptimize(board.RunCycle(ReadFirst::Yes));
+        benchmark::DoNotOptimize(board.RunCycle(ReadFirst::Yes, PerformMoves::No));
     }
     if (board.player.GetCount() != 5 || board.dealer.GetCount() != 5) {
         state.SkipWithError("the table read differently");

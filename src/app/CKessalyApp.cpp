@@ -156,14 +156,14 @@ int CKessalyApp::Run(int argc, char** argv) {
         log.Path(),
         DefaultHistoryFolder()};
     {
-        // Ends with the window; its board stops a running worker on the way out.
+        // Ends with the window; its auto-player stops a running worker on the way out.
         CKessalyDlg dialog(platform, std::make_unique<CSystemTray>());
         dialog.OnInitDialog();
         dialog.exec();
         // The worker has 3 s to finish its cycle. One that is stuck beyond that is abandoned:
         // the process ends at once rather than wait for it (nothing is saved at the end).
-        dialog.GetBoard().StopAutoPlay(CounterReset::No);
-        if (dialog.GetBoard().WorkerRunning()) {
+        dialog.GetAutoPlayer().Stop(CounterReset::No);
+        if (dialog.GetAutoPlayer().Running()) {
             std::fflush(nullptr);
             std::_Exit(0);
         }

@@ -82,7 +82,7 @@ CKessalyDlg::CKessalyDlg(const AppPlatform& platform, std::unique_ptr<SystemTray
           platform_.historyFolder, SessionOf(platform_.desktopName, CConfig(platform_.iniPath)))),
       board_(makeBoard ? makeBoard(platform.board)
                        : std::make_unique<CKessalyBoard>(platform.board)),
-      links_(platform_.openUrl), timers_(*this, [this](int id) { OnTimer(id); }),
+      autoPlayer_(std::make_unique<AutoPlayer>(*board_)), links_(platform_.openUrl), timers_(*this),
       leave_(platform_.access),
       reports_(*board_, ReportContext{platform_.version, platform_.desktopName, platform_.iniPath,
                                       platform_.logPath}) {
@@ -109,9 +109,9 @@ CKessalyDlg::CKessalyDlg(const AppPlatform& platform, std::unique_ptr<SystemTray
     view_->lower();
     // The board may ask for a repaint from the worker; the view repaints on this thread. The
     // board and its worker end before the view does (see the destructor).
-    board_->onRepaintRequest = [view = view_] {
+    board_->SetRepaintRequest([view = view_] {
         QMetaObject::invokeMethod(view, &BoardView::Refresh, Qt::QueuedConnection);
-    };
+    });
     tickerPlace_ = new QWidget(Client());
     tickerPlace_->setObjectName(QStringLiteral("control1061"));
     tickerPlace_->hide();
@@ -140,10 +140,22 @@ CKessalyDlg::CKessalyDlg(const AppPlatform& platform, std::unique_ptr<SystemTray
     }
 }
 
+CKessalyDlg::Timers::Timers(CKessalyDlg& dialog)
+    : monitor(dialog, "monitor", [&dialog] { dialog.MonitorTick(); }),
+      foreground(dialog, "foreground", [&dialog] { dialog.ForegroundKeeper(); }),
+      supervisor(dialog, "supervisor", [&dialog] { dialog.Supervisor(); }),
+      clock(dialog, "clock", [&dialog] { dialog.AutoPlayClock(); }),
+      reread(dialog, "reread", [&dialog] { dialog.RereadTick(); }),
+      hint(dialog, "hint", [&dialog] { dialog.HintTimeout(); }) {}
+
 CKessalyDlg::~CKessalyDlg() {
-    timers_.KillAll();
-    // The board goes first: its end stops a running worker, which may still ask the view to
-    // repaint until then.
+    for (NamedTimer* timer : {&timers_.monitor, &timers_.foreground, &timers_.supervisor,
+                              &timers_.clock, &timers_.reread, &timers_.hint}) {
+        timer->Stop();
+    }
+    // Auto-play and the board go first: a running worker may still ask the view to repaint
+    // until it ends.
+    autoPlayer_.reset();
     board_.reset();
 }
 
@@ -176,8 +188,8 @@ bool CKessalyDlg::OnInitDialog() {
     board_->CheckGameWindow();
     SetPanelText(0, QString::fromStdString(board_->GetStatusText()), true);
 
-    SetTimer(kMonitorTimer, kMonitorMs);
-    SetTimer(kForegroundTimer, 5000);
+    timers_.monitor.Start(kMonitorMs);
+    timers_.foreground.Start(5000);
 
     Button(kStart)->setEnabled(false);
     Button(kShowHint)->setEnabled(false);
@@ -210,29 +222,27 @@ void CKessalyDlg::ApplyOptions(bool atStartup) {
         platform_.sound.PlayAsync(ResolvePath(GetProgramDirectory(), options_.SoundFile));
     }
 
-    board_->alwaysPlayAgain = options_.AlwaysPlayAgain != 0;
     if (options_.PlaySpeed < 200) {
         options_.PlaySpeed = 200;
     }
-    {
-        const std::lock_guard guard(board_->lock);
-        board_->sideBetChoice = options_.nPredict;
-        board_->betValueChoice = options_.bMeldImmediately;
-        board_->cardCount = options_.CardCount != 0;
-        board_->splitAAOnly = options_.SplitAAOnly != 0;
-        board_->buyInsurance = options_.BuyInsurance != 0;
-    }
+    PlaySettings settings;
+    settings.alwaysPlayAgain = options_.AlwaysPlayAgain != 0;
+    settings.sideBetChoice = options_.nPredict;
+    settings.betValueChoice = options_.bMeldImmediately;
+    settings.strategy = {options_.CardCount != 0, options_.SplitAAOnly != 0,
+                         options_.BuyInsurance != 0};
+    board_->SetSettings(settings);
     recording_->SetCoachWords(options_.CoachWords != 0);
 
     if (options_.AlwaysHint != 0) {
         OnShowHint();
     } else {
-        board_->hintVisible = false;
+        board_->SetHintVisible(false);
     }
     RefreshView();
 
     trayPresence_.ApplyOption(options_.MinimizeToTray != 0);
-    board_->hintVisible = options_.AlwaysHint != 0;
+    board_->SetHintVisible(options_.AlwaysHint != 0);
 }
 
 void CKessalyDlg::RefreshView() {
@@ -252,36 +262,11 @@ void CKessalyDlg::ShowStatus() {
         return;
     }
     notice_.clear();
-    if (const auto words = recording_->FreshWords(); words && !board_->autoPlaying) {
+    if (const auto words = recording_->FreshWords(); words && !board_->AutoPlaying()) {
         SetPanelText(0, QString::fromStdString(words->shortText), true);
         return;
     }
     SetPanelText(0, QString::fromStdString(board_->GetStatusText()), true);
-}
-
-void CKessalyDlg::OnTimer(int id) {
-    switch (id) {
-    case kMonitorTimer:
-        MonitorTick();
-        break;
-    case kForegroundTimer:
-        ForegroundKeeper();
-        break;
-    case kSupervisorTimer:
-        Supervisor();
-        break;
-    case kClockTimer:
-        AutoPlayClock();
-        break;
-    case kRereadTimer:
-        RereadTick();
-        break;
-    case kHintTimer:
-        HintTimeout();
-        break;
-    default:
-        break;
-    }
 }
 
 void CKessalyDlg::OnCommand(int id) {
@@ -350,7 +335,7 @@ void CKessalyDlg::OnCommand(int id) {
         links_.HelpFile();
         return;
     case CommandId::kBugReport:
-        links_.BugReport("hlpmenu", board_->lastGameWindow);
+        links_.BugReport("hlpmenu", board_->LastGameWindow());
         return;
     case CommandId::kAskScreenAccess:
         if (leave_.DesktopAsks()) {
@@ -383,7 +368,7 @@ void CKessalyDlg::MonitorTick() {
     if (const auto news = recording_->HistoryNews()) {
         ShowNotice(QString::fromStdString(*news));
     }
-    const bool haveGame = board_->gameWindow != kNoWindow;
+    const bool haveGame = board_->GameWindow() != kNoWindow;
     // Where the desktop lets the program press nothing, it reads and advises only.
     const bool canPress = platform_.board.input.CanSendInput();
     Button(kStart)->setEnabled(canPress && (haveGame || playing_));
@@ -397,21 +382,20 @@ void CKessalyDlg::MonitorTick() {
         return;
     }
 
-    if (!board_->autoPlaying) {
+    if (!board_->AutoPlaying()) {
         if (!board_->CheckGameWindow()) {
             ShowStatus();
             return;
         }
-        const std::uint64_t since = platform_.board.clock.TickMs() - board_->lastActionTick;
+        const std::uint64_t since = platform_.board.clock.TickMs() - board_->LastActionTick();
         const std::uint64_t quiet =
-            static_cast<std::uint64_t>(std::max(board_->postActionDelay.load(), 900));
+            static_cast<std::uint64_t>(std::max(board_->PostActionDelay(), 900));
         if (since > quiet) {
             board_->RememberAdvice();
-            board_->performMoves = false;
-            if (board_->RunCycle(ReadFirst::Yes) && options_.AlwaysHint != 0) {
+            if (board_->RunCycle(ReadFirst::Yes, PerformMoves::No) && options_.AlwaysHint != 0) {
                 if (!board_->IsAdviceUnchanged()) {
-                    board_->hintVisible = true;
-                    SetTimer(kHintTimer, board_->postActionDelay + 2000);
+                    board_->SetHintVisible(true);
+                    timers_.hint.Start(board_->PostActionDelay() + 2000);
                 }
                 RefreshView();
             }
@@ -422,8 +406,8 @@ void CKessalyDlg::MonitorTick() {
     ShowFindings();
     // While the browser draws the page anew for the zoom's keys, the next look comes soon.
     const int interval = board_->LookSoon() ? Board::kSoonMs : kMonitorMs;
-    if (TimerInterval(kMonitorTimer) != interval) {
-        SetTimer(kMonitorTimer, interval);
+    if (timers_.monitor.Interval() != interval) {
+        timers_.monitor.Start(interval);
     }
 }
 
@@ -478,7 +462,7 @@ void CKessalyDlg::OnReportProblem() {
     if (answer == QMessageBox::Yes) {
         SaveReport();
     }
-    links_.BugReport("hlpmenu", board_->lastGameWindow);
+    links_.BugReport("hlpmenu", board_->LastGameWindow());
 }
 
 void CKessalyDlg::ForegroundKeeper() {
@@ -488,7 +472,7 @@ void CKessalyDlg::ForegroundKeeper() {
         QApplication::activePopupWidget() != nullptr) {
         return;
     }
-    if (board_->autoPlaying && board_->IsInputFree()) {
+    if (board_->AutoPlaying() && board_->IsInputFree()) {
         board_->RaiseLastGameWindow();
     }
 }
@@ -498,35 +482,42 @@ bool CKessalyDlg::GameWindowShowing() const {
     if (!leave_.ScreenShared()) {
         return false;
     }
-    const WindowHandle last = board_->lastGameWindow;
+    const WindowHandle last = board_->LastGameWindow();
     const WindowSystem& windows = platform_.board.windows;
     return last != kNoWindow && windows.IsWindow(last) && windows.IsVisible(last) &&
            !windows.IsMinimised(last);
 }
 
 void CKessalyDlg::Supervisor() {
-    // A worker that failed has ended by itself; auto-play ends with it.
-    if (playing_ && !board_->WorkerRunning() && !board_->WorkerError().empty()) {
-        StopAutoPlay(StopReason::WorkerFailed);
-        return;
+    bool cycled = false;
+    for (const AutoPlayEvent& event : autoPlayer_->TakeEvents()) {
+        switch (event.kind) {
+        case AutoPlayEvent::Kind::Failed:
+            // A worker that failed has ended by itself; auto-play ends with it.
+            StopAutoPlay(StopReason::WorkerFailed);
+            return;
+        case AutoPlayEvent::Kind::GameEnded:
+            if (options_.AlwaysPlayAgain == 0) {
+                StopAutoPlay(StopReason::GameEnded);
+                return;
+            }
+            break;
+        case AutoPlayEvent::Kind::Cycled:
+            cycled = true;
+            break;
+        }
     }
-    const int steps = board_->stepCounter.exchange(0);
-    if (steps != 0) {
+    if (cycled) {
         RefreshView();
-        if (board_->gameEnded && options_.AlwaysPlayAgain == 0) {
-            StopAutoPlay(StopReason::GameEnded);
-            board_->gameEnded = false;
-        } else if (GameWindowShowing()) {
+        if (GameWindowShowing()) {
             const bool held = !board_->IsInputFree();
             if (hold_.HeldLongEnough(platform_.board.clock.TickMs(), held,
                                      held ? platform_.board.input.PointerPosition()
                                           : std::nullopt)) {
                 StopAutoPlay(StopReason::MouseHeld);
-                board_->gameEnded = false;
             }
         } else {
             StopAutoPlay(StopReason::GameGone);
-            board_->gameEnded = false;
         }
     }
     ShowStatus();
@@ -561,7 +552,7 @@ bool CKessalyDlg::WaitForControl(int command) {
 
 void CKessalyDlg::RunPendingCommand() {
     const DesktopLeave::Outcome outcome =
-        leave_.TakeAnsweredCommand(board_->gameWindow != kNoWindow);
+        leave_.TakeAnsweredCommand(board_->GameWindow() != kNoWindow);
     if (outcome.run) {
         OnCommand(*outcome.run);
     } else if (!outcome.refusal.isEmpty()) {
@@ -579,7 +570,6 @@ bool CKessalyDlg::eventFilter(QObject* watched, QEvent* event) {
     if (playing_ && event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this) {
         StopAutoPlay(StopReason::WindowPressed);
-        board_->gameEnded = false;
         // The press was the stop; it does not also press what it landed on.
         return true;
     }
@@ -587,7 +577,7 @@ bool CKessalyDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CKessalyDlg::StartAutoPlay() {
-    if (board_->gameWindow == kNoWindow || !board_->IsInputFree()) {
+    if (board_->GameWindow() == kNoWindow || !board_->IsInputFree()) {
         return;
     }
     const WaitCursor wait;
@@ -596,18 +586,16 @@ void CKessalyDlg::StartAutoPlay() {
     // Whole seconds, as the clock shows them.
     const std::uint64_t now = platform_.board.clock.WallMs();
     autoPlayStartMs_ = now - now % 1000;
-    board_->cycleHalfPeriod = static_cast<int>(options_.PlaySpeed * board_->speedFactor);
-    board_->autoPlaying = true;
     // A re-read pending from a Play Hint would read on this thread while the worker reads.
-    KillTimer(kRereadTimer);
-    SetTimer(kSupervisorTimer, 200);
-    SetTimer(kClockTimer, 1000);
+    timers_.reread.Stop();
+    timers_.supervisor.Start(200);
+    timers_.clock.Start(1000);
     AutoPlayClock();
     Supervisor();
     Button(kStart)->setEnabled(false);
     LogInfo("auto-play started");
     notice_.clear();
-    board_->StartAutoPlay();
+    autoPlayer_->Start(static_cast<int>(options_.PlaySpeed * AutoPlayer::speedFactor));
     SetStartFace(true);
     Button(kStart)->setEnabled(true);
     playing_ = true;
@@ -615,19 +603,18 @@ void CKessalyDlg::StartAutoPlay() {
 
 void CKessalyDlg::StopAutoPlay(StopReason reason) {
     const WaitCursor wait;
-    KillTimer(kSupervisorTimer);
-    KillTimer(kClockTimer);
-    KillTimer(kRereadTimer);
-    board_->autoPlaying = false;
+    timers_.supervisor.Stop();
+    timers_.clock.Stop();
+    timers_.reread.Stop();
     Button(kStart)->setEnabled(false);
-    board_->StopAutoPlay(CounterReset::Yes);
+    autoPlayer_->Stop(CounterReset::Yes);
     Button(kStart)->setEnabled(true);
     SetStartFace(false);
     Button(kShowHint)->setEnabled(true);
     Button(kPlayHint)->setEnabled(true);
     playing_ = false;
     if (reason == StopReason::WorkerFailed) {
-        const std::string error = board_->WorkerError();
+        const std::string error = autoPlayer_->Error();
         LogInfo("auto-play stopped: ", ReasonText(reason), ": ", error);
         notice_ = QString::fromStdString("Autoplay stopped: " + error);
         noticeUntilMs_ = platform_.board.clock.TickMs() + kNoticeMs;
@@ -651,37 +638,35 @@ void CKessalyDlg::SetStartFace(bool stop) {
 
 void CKessalyDlg::OnShowHint() {
     hintRetries_ = 0;
-    board_->hintVisible = true;
-    board_->performMoves = false;
+    board_->SetHintVisible(true);
     // During auto-play the worker reads; a second reading here would only be refused.
-    const bool read = !board_->autoPlaying && board_->RunCycle(ReadFirst::Yes);
+    const bool read = !board_->AutoPlaying() && board_->RunCycle(ReadFirst::Yes, PerformMoves::No);
     RefreshView();
     if (!read) {
         ShowStatus();
     }
-    SetTimer(kHintTimer, board_->postActionDelay + 2000);
+    timers_.hint.Start(board_->PostActionDelay() + 2000);
 }
 
 void CKessalyDlg::HintTimeout() {
     if (options_.AlwaysHint == 0) {
-        board_->hintVisible = false;
+        board_->SetHintVisible(false);
         RefreshView();
     }
-    KillTimer(kHintTimer);
+    timers_.hint.Stop();
 }
 
 void CKessalyDlg::OnPlayHint() {
-    if (!board_->tableRecognised) {
-        board_->gameWindow = kNoWindow;
+    if (!board_->TableRecognised()) {
+        board_->ForgetGameWindow();
     }
     hintRetries_ = 0;
-    board_->performMoves = true;
-    if (board_->RunCycle(ReadFirst::Yes)) {
+    if (board_->RunCycle(ReadFirst::Yes, PerformMoves::Yes)) {
         if (options_.AlwaysHint == 0) {
             board_->ClearAdvice();
         }
         RefreshView();
-        SetTimer(kRereadTimer, board_->postActionDelay + 600);
+        timers_.reread.Start(board_->PostActionDelay() + 600);
     } else {
         ShowStatus();
     }
@@ -691,17 +676,17 @@ void CKessalyDlg::RereadTick() {
     if (board_->ReadTable()) {
         RefreshView();
     }
-    KillTimer(kRereadTimer);
+    timers_.reread.Stop();
     ShowStatus();
-    if (!board_->tableRecognised) {
+    if (!board_->TableRecognised()) {
         ++hintRetries_;
         if (hintRetries_ <= 10) {
-            SetTimer(kRereadTimer, 300);
+            timers_.reread.Start(300);
         }
         ShowStatus();
         return;
     }
-    if (options_.AlwaysHint != 0 && !(board_->gameEnded && board_->autoPlaying)) {
+    if (options_.AlwaysHint != 0 && !(board_->GameEnded() && board_->AutoPlaying())) {
         OnShowHint();
     }
 }
@@ -744,7 +729,7 @@ void CKessalyDlg::changeEvent(QEvent* event) {
 }
 
 void CKessalyDlg::done(int result) {
-    KillTimer(kMonitorTimer);
+    timers_.monitor.Stop();
     if (playing_) {
         LogInfo("auto-play stopped: Tabrovo is closing");
     }

@@ -3,12 +3,13 @@
 #include "app/AutoPlayWatch.h"
 #include "app/BoardView.h"
 #include "app/DesktopLeave.h"
-#include "app/DialogTimers.h"
+#include "app/NamedTimer.h"
 #include "app/PlayRecording.h"
 #include "app/ProblemReports.h"
 #include "app/SoundPlayer.h"
 #include "app/SupportLinks.h"
 #include "app/TrayPresence.h"
+#include "autoplay/AutoPlayer.h"
 #include "board/KessalyBoard.h"
 #include "config/ProgramOptions.h"
 #include "platform/ScreenAccess.h"
@@ -55,22 +56,31 @@ struct AppPlatform {
 using BoardFactory = std::function<std::unique_ptr<CKessalyBoard>(const BoardPlatform&)>;
 
 // The program's one window and its main loop: the board's view, two status panels, the
-// four picture buttons and the menu bar. Window timers drive everything on this thread;
-// during auto-play the board's worker does the clicking. The window wires the concerns that
-// live in their own files: its timers, menus, tray icon, news line and size, the desktop's
-// leave to see and press, the watch on auto-play, and the reports of a problem.
+// four picture buttons and the menu bar. Its timers drive everything on this thread; during
+// auto-play the auto-player's worker does the clicking, and the window takes its events. The window
+// wires the concerns that live in their own files: its timers, menus, tray icon, news line and
+// size, the desktop's leave to see and press, the watch on auto-play, and the reports of a problem.
 class CKessalyDlg final : public CSkinDialog {
     Q_OBJECT
 
 public:
-    // Timer ids.
-    static constexpr int kMonitorTimer = 4002;
+    // The window's timers, each named for what it drives.
+    struct Timers {
+        explicit Timers(CKessalyDlg& dialog);
+        // Looks at the game about once a second: finds it, reads and advises when not playing.
+        NamedTimer monitor;
+        // Every few seconds during auto-play: keeps the game's window in front.
+        NamedTimer foreground;
+        // During auto-play: takes the auto-player's events and ends auto-play when it should.
+        NamedTimer supervisor;
+        // During auto-play: the play time shown and its limit.
+        NamedTimer clock;
+        // After Play Hint: reads the table again once the game has answered.
+        NamedTimer reread;
+        // Hides the hint a while after it was shown.
+        NamedTimer hint;
+    };
     static constexpr int kMonitorMs = 900;
-    static constexpr int kForegroundTimer = 5023;
-    static constexpr int kSupervisorTimer = 1000;
-    static constexpr int kClockTimer = 2000;
-    static constexpr int kRereadTimer = 3000;
-    static constexpr int kHintTimer = 4001;
     // How far Collapse moves the buttons and shrinks the window.
     static constexpr int kCollapseHeight = 234;
 
@@ -85,7 +95,6 @@ public:
     bool OnInitDialog();
     void ApplyOptions(bool atStartup);
     void RefreshView();
-    void OnTimer(int id);
     // A command of a button or a menu.
     void OnCommand(int id);
 
@@ -109,10 +118,10 @@ public:
     void BuildRoomsMenu();
     const std::map<int, std::string>& RoomAddresses() const { return roomAddresses_; }
 
-    // The interval of a running timer.
-    std::optional<int> TimerInterval(int id) const { return timers_.Interval(id); }
+    Timers& GetTimers() { return timers_; }
 
     CKessalyBoard& GetBoard() { return *board_; }
+    AutoPlayer& GetAutoPlayer() { return *autoPlayer_; }
     ProgramOptions& Options() { return options_; }
     PlayRecording& Recording() { return *recording_; }
     SystemTray& Tray() { return *tray_; }
@@ -126,8 +135,6 @@ protected:
     void done(int result) override;
 
 private:
-    void SetTimer(int id, int milliseconds) { timers_.Set(id, milliseconds); }
-    void KillTimer(int id) { timers_.Kill(id); }
     void MonitorTick();
     void ForegroundKeeper();
     void Supervisor();
@@ -154,6 +161,8 @@ private:
     // Before the board: the board hands its readings to the journal up to its last one.
     std::unique_ptr<PlayRecording> recording_;
     std::unique_ptr<CKessalyBoard> board_;
+    // Goes before the board it plays on.
+    std::unique_ptr<AutoPlayer> autoPlayer_;
     bool playing_ = false;
     // The wall clock when auto-play started, in whole seconds.
     std::uint64_t autoPlayStartMs_ = 0;
@@ -161,7 +170,7 @@ private:
     ProgramOptions options_;
 
     SupportLinks links_;
-    DialogTimers timers_;
+    Timers timers_;
     DesktopLeave leave_;
     ProblemReports reports_;
     BoardView* view_ = nullptr;

@@ -27,13 +27,12 @@ std::optional<std::filesystem::path> ProblemReports::Save(bool tell, QWidget* pa
     // Turned on now, the recording holds no reading made before it.
     board_.SetFindingsRecording(FindingsRecording::On);
     std::optional<Findings> findings = board_.LastFindings();
-    if (!findings && board_.autoPlaying) {
+    if (!findings && board_.AutoPlaying()) {
         WaitForReading(tell, parent);
         return std::nullopt;
     }
     if (!findings) {
-        board_.performMoves = false;
-        board_.RunCycle(ReadFirst::Yes);
+        board_.RunCycle(ReadFirst::Yes, PerformMoves::No);
         findings = board_.LastFindings();
     }
     EndRecording();

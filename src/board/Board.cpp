@@ -5,17 +5,11 @@
 #include "board/StringTable.h"
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
-#include <exception>
 
 namespace tabrovo {
 namespace {
 
-constexpr int kStopWaitMs = 3000;
-constexpr int kStopPollMs = 25;
-constexpr int kOverrunFollowUpMs = 200;
-constexpr int kSecondReadingPeriodMs = 15000;
 constexpr int kBackgroundId = 577;
 constexpr int kMarkerId = 574;
 constexpr ColorRef kStatsColour = 0x200032;
@@ -47,18 +41,12 @@ Board::Board(const BoardPlatform& platform)
     Board::Reset();
 }
 
-Board::~Board() {
-    StopAutoPlay(CounterReset::No);
-    for (std::thread& thread : abandoned_) {
-        thread.join();
-    }
-}
+Board::~Board() = default;
 
 void Board::Reset() {
-    lastActionTick = platform_.clock.TickMs();
+    lastActionTick_ = platform_.clock.TickMs();
     tableShown = false;
     postActionDelay = 0;
-    stepCounter = 0;
 }
 
 void Board::PaintView(Canvas& canvas) {
@@ -74,7 +62,7 @@ void Board::PaintView(Canvas& canvas) {
         const int width = specialPicture.width;
         const int height = specialPicture.height;
         canvas.DrawTransparent(specialPicture.ToBitmap(), {84, 110});
-        if (hintVisible) {
+        if (HintVisible()) {
             canvas.DrawTransparent(markerBitmap, {width / 2 + 80, height / 2 + 115});
         }
         PaintOverlay(canvas);
@@ -111,8 +99,48 @@ bool Board::Recognise(const Rect&) {
 bool Board::HandleSpecialScreen(const CExtBitmap&) {
     return false;
 }
-bool Board::RunCycle(ReadFirst) {
+bool Board::Cycle(ReadFirst) {
     return true;
+}
+
+bool Board::RunCycle(ReadFirst readFirst, PerformMoves perform) {
+    const auto reading = BeginReading();
+    if (!reading.owns_lock()) {
+        return false;
+    }
+    performMoves = perform == PerformMoves::Yes;
+    return Cycle(readFirst);
+}
+
+void Board::SetSettings(const PlaySettings& settings) {
+    const std::lock_guard guard(settingsMutex_);
+    settings_ = settings;
+}
+
+PlaySettings Board::Settings() const {
+    const std::lock_guard guard(settingsMutex_);
+    return settings_;
+}
+
+void Board::BeginAutoPlay() {
+    stopRequested_ = false;
+    gameEnded_ = false;
+    autoPlaying_ = true;
+}
+
+void Board::EndAutoPlay() {
+    autoPlaying_ = false;
+    stopRequested_ = false;
+}
+
+bool Board::ShowsSpecialScreen() const {
+    const std::lock_guard guard(lock);
+    return specialShown && specialPicture.HasImage();
+}
+
+Board::Statistics Board::GetStatistics() const {
+    const std::lock_guard guard(lock);
+    return {gamesCounted, tokensTotal, bestScore};
 }
 
 int Board::Rand() {
@@ -142,19 +170,19 @@ std::string Board::GetStatusText() const {
 }
 
 bool Board::CheckGameWindow() {
-    const WindowHandle current = gameWindow;
+    const WindowHandle current = gameWindow_;
     if (current != kNoWindow && platform_.windows.IsWindow(current)) {
         return true;
     }
-    gameWindow = kNoWindow;
+    gameWindow_ = kNoWindow;
     if (screen.FindGameWindow()) {
-        gameWindow = screen.window;
-        lastGameWindow = screen.window;
+        gameWindow_ = screen.window;
+        lastGameWindow_ = screen.window;
     }
-    if (gameWindow == kNoWindow) {
-        SetStatus(platform_.windows.IsWindow(lastGameWindow) && lastGameWindow != kNoWindow
-                      ? StringId::kWaiting
-                      : StringId::kGameNotFound);
+    if (gameWindow_ == kNoWindow) {
+        const WindowHandle last = lastGameWindow_;
+        SetStatus(last != kNoWindow && platform_.windows.IsWindow(last) ? StringId::kWaiting
+                                                                        : StringId::kGameNotFound);
         // Findings belong to the thread that reads; another thread's reading keeps its own.
         const auto reading = BeginReading();
         if (recordFindings_ && reading.owns_lock()) {
@@ -214,7 +242,7 @@ bool Board::ReadTable() {
     bool ok = false;
     {
         const std::lock_guard guard(lock);
-        if (gameWindow != kNoWindow) {
+        if (gameWindow_ != kNoWindow) {
             Rect rect;
             GetCaptureRect(rect);
             if (recording_ != nullptr) {
@@ -227,7 +255,7 @@ bool Board::ReadTable() {
         recording_->status = GetStatusText();
         PublishFindings();
     }
-    return tableRecognised && ok;
+    return tableRecognised_ && ok;
 }
 
 // The zoom waits for the game's window to have the keyboard. Auto-play brings it to the front
@@ -236,7 +264,7 @@ bool Board::ReadTable() {
 // follows the pointer. Elsewhere the status line asks the user.
 void Board::OfferKeysToTheGame(const ZoomSituation& zoom) {
     const bool waiting =
-        zoom.phase == ZoomPhase::WaitingForKeys && !zoom.hasKeys && zoom.canPress && autoPlaying;
+        zoom.phase == ZoomPhase::WaitingForKeys && !zoom.hasKeys && zoom.canPress && AutoPlaying();
     if (!waiting) {
         keysOffered_ = false;
         return;
@@ -323,122 +351,18 @@ bool Board::IsInputFree() const {
 }
 
 void Board::RaiseLastGameWindow() {
-    const WindowHandle last = lastGameWindow;
+    const WindowHandle last = lastGameWindow_;
     if (last != kNoWindow && platform_.windows.IsWindow(last)) {
         platform_.windows.BringToTop(last);
     }
 }
 
-void Board::StartAutoPlay() {
-    RaiseLastGameWindow();
-    if (worker_.joinable()) {
-        return;
-    }
-    stopRequested_ = false;
-    gameEnded = false;
-    workerFinished_ = false;
-    {
-        const std::lock_guard guard(statusMutex_);
-        workerError_.clear();
-    }
-    worker_ = std::thread([this] { WorkerLoop(); });
-}
-
-void Board::StopAutoPlay(CounterReset reset) {
-    if (worker_.joinable()) {
-        stopRequested_ = true;
-        // Real time, whatever clock the board plays by: a stuck worker must not hold the
-        // user interface longer than this.
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs);
-        while (!workerFinished_ && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        if (workerFinished_) {
-            worker_.join();
-        } else {
-            abandoned_.push_back(std::move(worker_));
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        }
-        worker_ = std::thread();
-    }
-    if (reset == CounterReset::Yes) {
-        ResetCounters();
-    }
-}
-
-bool Board::WorkerRunning() const {
-    return !workerFinished_;
-}
-
-// The worker ends on any failure, saying why; the dialog notices that it has stopped and
-// ends auto-play.
-void Board::FailWorker(const std::string& reason) {
-    LogError("auto-play worker failed: ", reason);
-    {
-        const std::lock_guard guard(statusMutex_);
-        workerError_ = reason;
-    }
+void Board::SetFailedStatus(const std::string& reason) {
     SetStatusText("Autoplay stopped: " + reason);
 }
 
-std::string Board::WorkerError() const {
-    const std::lock_guard guard(statusMutex_);
-    return workerError_;
-}
-
-bool Board::WaitOrStop(int milliseconds) {
-    int remaining = milliseconds;
-    while (remaining > 0) {
-        if (StopRequested()) {
-            return true;
-        }
-        const int step = std::min(remaining, kStopPollMs);
-        platform_.clock.SleepMs(step);
-        remaining -= step;
-    }
-    return StopRequested();
-}
-
-void Board::WorkerLoop() {
-    try {
-        Reset();
-        int wait = 0;
-        while (!WaitOrStop(wait)) {
-            const std::uint64_t start = platform_.clock.TickMs();
-            const int period = 2 * cycleHalfPeriod;
-            if (StopRequested()) {
-                break;
-            }
-            performMoves = true;
-            RunCycle(ReadFirst::Yes);
-            if (WaitOrStop(postActionDelay)) {
-                break;
-            }
-            if (period >= kSecondReadingPeriodMs) {
-                ReadTable();
-            }
-            ++stepCounter;
-            const long long elapsed =
-                static_cast<long long>(platform_.clock.TickMs()) - static_cast<long long>(start);
-            wait = static_cast<int>(period - elapsed);
-            if (wait <= 0) {
-                wait = kOverrunFollowUpMs;
-            }
-            if (LookSoon()) {
-                wait = std::min(wait, kSoonMs);
-            }
-        }
-    } catch (const std::exception& error) {
-        FailWorker(error.what());
-    } catch (...) {
-        FailWorker("an error of unknown kind");
-    }
-    workerFinished_ = true;
-}
-
 std::optional<Point> Board::ClickToScreen(int x, int y) const {
-    const WindowHandle window = gameWindow;
+    const WindowHandle window = gameWindow_;
     if (window == kNoWindow || !platform_.windows.IsWindow(window)) {
         return std::nullopt;
     }
@@ -476,8 +400,8 @@ void Board::ClickAt(int x, int y, std::string_view control) {
     platform_.clock.SleepMs(4);
     mouse.RestorePointer(back);
     specialShown = false;
-    if (onRepaintRequest) {
-        onRepaintRequest();
+    if (onRepaintRequest_) {
+        onRepaintRequest_();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "screen/CExtBitmap.h"
 #include "screen/GameScreen.h"
 #include "screen/Mouse.h"
+#include "strategy/Strategy.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,7 +22,6 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace tabrovo {
@@ -44,21 +44,38 @@ inline constexpr Point kClickSpaceOffset{-30, -72};
 inline constexpr Point kImageSpaceOffset{-22, -66};
 
 enum class ReadFirst { No, Yes };
+// Whether a cycle presses the first move of its advice (auto-play, Play Hint) or only reads
+// and advises.
+enum class PerformMoves { No, Yes };
 enum class CounterReset { No, Yes };
 enum class FindingsRecording { Off, On };
 
+// The options that steer the play, handed to the board whole; the next cycle plays by them.
+struct PlaySettings {
+    // After a game's score panel, go on to the next game.
+    bool alwaysPlayAgain = true;
+    // The side bet answered on the side-bet screen: 0 to 2 a bet, 3 none, 4 one at random.
+    int sideBetChoice = 0;
+    // The chip bet: 0 the chip selected, 1 to 5 a chip, 6 one at random.
+    int betValueChoice = 0;
+    StrategyOptions strategy;
+
+    friend bool operator==(const PlaySettings&, const PlaySettings&) = default;
+};
+
 // The model of a game table and the place where one cycle of work is done: keep the game
-// window, read the table, build the advice and click its first move when allowed; and the
-// auto-play worker that repeats the cycle. This class holds what any game of the kind needs;
-// a derived class adds the game itself.
+// window, read the table, build the advice and click its first move when allowed. This class
+// holds what any game of the kind needs; a derived class adds the game itself. Auto-play, the
+// worker that repeats the cycle, is its own class (AutoPlayer).
 //
 // Threads. The user-interface thread and, during auto-play, the worker use a board. The
-// recursive `lock` guards the table state, the advice and every click sequence. Flags the
-// dialog reads while the worker writes them are atomics, and the status text is copied under
-// its own mutex. One rule keeps readings apart: a reading (RunCycle with ReadFirst::Yes, or
-// ReadTable) never runs on two threads at once. A reading that finds another one under way
-// returns false at once without touching anything, so a timer or command of the user
-// interface that starts one during auto-play simply does nothing.
+// recursive `lock` guards the table state, the advice and every click sequence. What the
+// window reads while the worker writes it is atomic, the status text is copied under its own
+// mutex, and the settings are handed over whole under theirs. One rule keeps readings apart:
+// a reading (RunCycle with ReadFirst::Yes, or ReadTable) never runs on two threads at once. A
+// reading that finds another one under way returns false at once without touching anything,
+// so that a timer or command of the user interface that starts one during auto-play simply
+// does nothing.
 class Board {
 public:
     explicit Board(const BoardPlatform& platform);
@@ -70,7 +87,10 @@ public:
     virtual void Reset();
     virtual bool Recognise(const Rect& captureRect);
     virtual bool HandleSpecialScreen(const CExtBitmap& image);
-    virtual bool RunCycle(ReadFirst readFirst);
+    // One cycle: with ReadFirst::Yes the game is looked for and the table read; then the advice
+    // is built and, with PerformMoves::Yes, its first move pressed. False when the table could
+    // not be read, another reading was under way, or the press was not made.
+    bool RunCycle(ReadFirst readFirst, PerformMoves performMoves);
     virtual void ClearAdvice() {}
     virtual void ResetCounters() = 0;
     virtual void RememberAdvice() = 0;
@@ -87,12 +107,50 @@ public:
     bool CheckGameWindow();
     bool ReadTable();
     bool IsInputFree() const;
-    void StartAutoPlay();
-    void StopAutoPlay(CounterReset reset);
     std::string GetStatusText() const;
-    bool WorkerRunning() const;
-    // Why the last auto-play worker failed; empty when it did not.
-    std::string WorkerError() const;
+    // Any thread: the status line for an auto-play worker that failed, and why.
+    void SetFailedStatus(const std::string& reason);
+
+    // Any thread: the options the next cycle plays by.
+    void SetSettings(const PlaySettings& settings);
+    PlaySettings Settings() const;
+
+    // Auto-play's hold on the board (AutoPlayer's; any thread). While it plays, the status
+    // says Playing, the history names the program as the player, and the zoom may rest the
+    // pointer on the game. A stop requested ends every wait and press of a cycle under way.
+    void BeginAutoPlay();
+    // Once its worker has ended: the board is the window's again, and Play Hint presses.
+    void EndAutoPlay();
+    void RequestStop() { stopRequested_ = true; }
+    bool StopRequested() const { return stopRequested_.load(); }
+    bool AutoPlaying() const { return autoPlaying_.load(); }
+
+    // Any thread: what the last cycles found and did.
+    WindowHandle GameWindow() const { return gameWindow_.load(); }
+    WindowHandle LastGameWindow() const { return lastGameWindow_.load(); }
+    // Forgets the game's window, so that the next reading looks for it anew.
+    void ForgetGameWindow() { gameWindow_ = kNoWindow; }
+    bool TableRecognised() const { return tableRecognised_.load(); }
+    // A game ended in a cycle that pressed, and the next one has not begun.
+    bool GameEnded() const { return gameEnded_.load(); }
+    // How long the game needs to answer the last cycle's press before the next reading.
+    int PostActionDelay() const { return postActionDelay.load(); }
+    std::uint64_t LastActionTick() const { return lastActionTick_.load(); }
+
+    // Any thread: whether the view shows the advice's marker (Show Hint, Always hint).
+    void SetHintVisible(bool visible) { hintVisible_ = visible; }
+    bool HintVisible() const { return hintVisible_.load(); }
+
+    // Whether the view shows a special screen's picture instead of the table.
+    bool ShowsSpecialScreen() const;
+
+    // The statistics the view shows under the table, copied under the lock.
+    struct Statistics {
+        int gamesCounted = 0;
+        int tokensTotal = 0;
+        int bestScore = 0;
+    };
+    Statistics GetStatistics() const;
 
     // Brings the window the game was last found in to the front, if it still exists.
     void RaiseLastGameWindow();
@@ -116,30 +174,20 @@ public:
     void ReleaseSecondary();
     void ClickPrimary();
 
-    // Called (on the thread that clicked) when the view should be repainted at once.
-    std::function<void()> onRepaintRequest;
+    // Before the first cycle: called (on the thread that clicked) when the view should be
+    // repainted at once.
+    void SetRepaintRequest(std::function<void()> request) {
+        onRepaintRequest_ = std::move(request);
+    }
 
     GameScreen& Screen() { return screen; }
+    const BoardPlatform& Platform() const { return platform_; }
 
     // Before the first reading: where every reading of the table and every game's end is
     // handed over for the history and the coach; null for none. It outlives the board's
     // readings.
     void SetJournal(PlayJournal* journal) { journal_ = journal; }
 
-    // Fields the dialog reads or writes.
-    std::atomic<WindowHandle> gameWindow{kNoWindow};
-    std::atomic<WindowHandle> lastGameWindow{kNoWindow};
-    std::atomic<bool> tableRecognised{false};
-    std::atomic<bool> hintVisible{false};
-    std::atomic<bool> performMoves{false};
-    std::atomic<bool> autoPlaying{false};
-    std::atomic<bool> alwaysPlayAgain{true};
-    std::atomic<bool> gameEnded{false};
-    std::atomic<int> postActionDelay{0};
-    std::atomic<int> cycleHalfPeriod{500};
-    double speedFactor = 1.0;
-    std::atomic<std::uint64_t> lastActionTick{0};
-    std::atomic<std::int32_t> stepCounter{0};
     // While the game is drawn at another scale: why it is not read and what the program or
     // the user does about it, as the display shows it; empty otherwise. Any thread.
     std::vector<std::string> ScaleAdvice() const;
@@ -148,6 +196,52 @@ public:
     bool LookSoon() const { return screen.ZoomBusy(); }
     // How soon that is.
     static constexpr int kSoonMs = 50;
+
+protected:
+    // The cycle of the game, on the reading thread with the reading claimed; `performMoves`
+    // says whether it presses.
+    virtual bool Cycle(ReadFirst readFirst);
+
+    // Claims the reading for this thread (see the class comment); the lock does not own it
+    // when another thread is reading.
+    std::unique_lock<std::recursive_mutex> BeginReading();
+    void SetStatus(int stringId);
+    // A status line of the program's own words, for conditions the string table has none for.
+    void SetStatusText(std::string text);
+    // On the reading thread, before every press: whether `control` may be pressed at `target`
+    // while the table reads as `table` ("" for a screen without a table), and if so the press
+    // is counted. The same press again within a couple of seconds is held back: the picture
+    // read has not changed since the last one, which on a desktop that streams its screen
+    // may mean that the browser has not drawn its answer yet, and a press then would land on
+    // whatever the answer put there. The same press again and again, with nothing changed
+    // for many seconds, means the presses do not reach the game (a desktop that holds the
+    // pointer, a window over the game that lets its picture through): the log says so once
+    // and the status line while it lasts.
+    bool MayPress(std::string_view control, Point target, std::string_view table);
+    int Rand();
+
+    // Reading thread: the findings being filled by the reading under way, or null when
+    // findings are not recorded. Set by each reading's start and kept until the next one, so
+    // that the advice after a reading adds to that reading's findings.
+    Findings* Recording() const { return recording_; }
+    // Reading thread: starts a reading's findings (keeping what the search remembers from the
+    // readings before), and hands a finished one over to LastFindings.
+    void BeginFindings();
+    void PublishFindings();
+
+    BoardPlatform platform_;
+    Mouse mouse;
+    GameScreen screen;
+    std::atomic<PlayJournal*> journal_{nullptr};
+
+    // The reading thread's: whether the cycle under way presses.
+    bool performMoves = false;
+    std::atomic<WindowHandle> gameWindow_{kNoWindow};
+    std::atomic<WindowHandle> lastGameWindow_{kNoWindow};
+    std::atomic<bool> tableRecognised_{false};
+    std::atomic<bool> gameEnded_{false};
+    std::atomic<int> postActionDelay{0};
+    std::atomic<std::uint64_t> lastActionTick_{0};
 
     // State under the lock.
     bool specialShown = false;
@@ -166,42 +260,6 @@ public:
     Bitmap markerBitmap;
     mutable std::recursive_mutex lock;
 
-protected:
-    // Claims the reading for this thread (see the class comment); the lock does not own it
-    // when another thread is reading.
-    std::unique_lock<std::recursive_mutex> BeginReading();
-    void SetStatus(int stringId);
-    // A status line of the program's own words, for conditions the string table has none for.
-    void SetStatusText(std::string text);
-    // On the reading thread, before every press: whether `control` may be pressed at `target`
-    // while the table reads as `table` ("" for a screen without a table), and if so the press
-    // is counted. The same press again within a couple of seconds is held back: the picture
-    // read has not changed since the last one, which on a desktop that streams its screen
-    // may mean that the browser has not drawn its answer yet, and a press then would land on
-    // whatever the answer put there. The same press again and again, with nothing changed
-    // for many seconds, means the presses do not reach the game (a desktop that holds the
-    // pointer, a window over the game that lets its picture through): the log says so once
-    // and the status line while it lasts.
-    bool MayPress(std::string_view control, Point target, std::string_view table);
-    // Waits up to `milliseconds` unless a stop is requested meanwhile; true when stopped.
-    bool WaitOrStop(int milliseconds);
-    bool StopRequested() const { return stopRequested_.load(); }
-    int Rand();
-
-    // Reading thread: the findings being filled by the reading under way, or null when
-    // findings are not recorded. Set by each reading's start and kept until the next one, so
-    // that the advice after a reading adds to that reading's findings.
-    Findings* Recording() const { return recording_; }
-    // Reading thread: starts a reading's findings (keeping what the search remembers from the
-    // readings before), and hands a finished one over to LastFindings.
-    void BeginFindings();
-    void PublishFindings();
-
-    BoardPlatform platform_;
-    Mouse mouse;
-    GameScreen screen;
-    std::atomic<PlayJournal*> journal_{nullptr};
-
 private:
     // After the game was found nowhere: whether the window shows it at a scale the program
     // does not look for.
@@ -212,8 +270,6 @@ private:
     bool keysOffered_ = false;
     // What PaintScaleAdvice shows; under `lock`.
     std::vector<std::string> scaleAdvice_;
-    void WorkerLoop();
-    void FailWorker(const std::string& reason);
 
     // The run of identical presses MayPress counts; the reading thread's own.
     struct PressRun {
@@ -226,17 +282,16 @@ private:
     // What the log last said lay over the windows and held presses back; the reading thread's.
     std::string coverSaid_;
 
+    std::function<void()> onRepaintRequest_;
     mutable std::mutex statusMutex_;
     std::string statusText_;
-    std::string workerError_;
+    mutable std::mutex settingsMutex_;
+    PlaySettings settings_;
     std::recursive_mutex readingMutex_;
     std::minstd_rand random_;
     std::atomic<bool> stopRequested_{false};
-    std::atomic<bool> workerFinished_{true};
-    std::thread worker_;
-    // Workers that did not end in time; joined when the board goes, by which time the stop
-    // request has long ended them.
-    std::vector<std::thread> abandoned_;
+    std::atomic<bool> autoPlaying_{false};
+    std::atomic<bool> hintVisible_{false};
 
     std::atomic<bool> recordFindings_{false};
     Findings currentFindings_;

@@ -189,10 +189,7 @@ CKessalyBoard::CKessalyBoard(const BoardPlatform& platform) : Board(platform) {
     count.ResetCount();
 }
 
-CKessalyBoard::~CKessalyBoard() {
-    // The worker runs this class's cycle: it must end before this part of the board goes.
-    StopAutoPlay(CounterReset::No);
-}
+CKessalyBoard::~CKessalyBoard() = default;
 
 void CKessalyBoard::Reset() {
     count.ResetCount();
@@ -201,7 +198,6 @@ void CKessalyBoard::Reset() {
 
 void CKessalyBoard::ResetCounters() {
     postActionDelay = 0;
-    stepCounter = 0;
 }
 
 void CKessalyBoard::ClearAdvice() {
@@ -250,7 +246,7 @@ void CKessalyBoard::NoteCheck(int id, const CExtBitmap& picture, int x, int y, d
 }
 
 void CKessalyBoard::GetCaptureRect(Rect& out) {
-    const auto outer = platform_.windows.OuterRect(gameWindow);
+    const auto outer = platform_.windows.OuterRect(gameWindow_);
     out = outer.value_or(Rect{});
     const Point origin = screen.GetOrigin();
     if (origin == Point{0, 0}) {
@@ -266,18 +262,18 @@ bool CKessalyBoard::Recognise(const Rect& captureRect) {
     Findings* findings = Recording();
     if (!IsInputFree()) {
         SetStatus(StringId::kWaiting);
-        tableRecognised = false;
+        tableRecognised_ = false;
         if (findings != nullptr) {
             findings->screen = "not read: the mouse button is held";
         }
         return true;
     }
-    const WindowHandle last = lastGameWindow;
+    const WindowHandle last = lastGameWindow_;
     const bool lastExists = last != kNoWindow && platform_.windows.IsWindow(last);
     if (!image.CaptureScreenRect(captureRect, captureDepth, platform_.capture)) {
         SetStatus(lastExists ? StringId::kWaiting : StringId::kGameNotFound);
-        tableRecognised = false;
-        gameWindow = kNoWindow;
+        tableRecognised_ = false;
+        gameWindow_ = kNoWindow;
         if (findings != nullptr) {
             findings->screen = "not read: the table's area could not be captured";
         }
@@ -285,8 +281,8 @@ bool CKessalyBoard::Recognise(const Rect& captureRect) {
     }
     if (captureDepth == 8) {
         SetStatus(lastExists ? StringId::kNoPaletteDisplays : StringId::kGameNotFound);
-        tableRecognised = false;
-        gameWindow = kNoWindow;
+        tableRecognised_ = false;
+        gameWindow_ = kNoWindow;
         if (findings != nullptr) {
             findings->screen = "not read: the display has 256 colours";
         }
@@ -297,7 +293,7 @@ bool CKessalyBoard::Recognise(const Rect& captureRect) {
         findings->tableRead = true;
         findings->runningCount = RunningCount();
         if (findings->screen.empty()) {
-            findings->screen = tableRecognised ? "playing table" : "nothing the program knows";
+            findings->screen = tableRecognised_ ? "playing table" : "nothing the program knows";
         }
     }
     return true;
@@ -308,14 +304,14 @@ void CKessalyBoard::RecogniseCapture() {
     autoDealOn = Match(kAutoDealOn, image, 105, 326, 45);
     if (HandleSpecialScreen(image)) {
         coveredReadings_ = 0;
-        tableRecognised = false;
+        tableRecognised_ = false;
         ClearAdvice();
         return;
     }
-    if (!tableRecognised) {
+    if (!tableRecognised_) {
         NoteCoveredTable(image);
         if (waitingCount > 10) {
-            gameWindow = kNoWindow;
+            gameWindow_ = kNoWindow;
         }
         return;
     }
@@ -325,7 +321,7 @@ void CKessalyBoard::RecogniseCapture() {
     // and buttons would be misread, played and counted.
     if (!Match(kAnchor, image, 16, 60, 25)) {
         SetStatus(StringId::kWaiting);
-        tableRecognised = false;
+        tableRecognised_ = false;
         if (Findings* findings = Recording()) {
             findings->screen = "not read: the table moved after the game was found";
         }
@@ -337,7 +333,7 @@ void CKessalyBoard::RecogniseCapture() {
     // overview, another window), and the table is not read until it goes.
     if (!dealVisible && player.GetCount() >= 2 && dealer.GetCount() == 0) {
         SetStatus(StringId::kWaiting);
-        tableRecognised = false;
+        tableRecognised_ = false;
         ClearAdvice();
         if (!dealerUnseenLogged_) {
             dealerUnseenLogged_ = true;
@@ -350,7 +346,7 @@ void CKessalyBoard::RecogniseCapture() {
         return;
     }
     dealerUnseenLogged_ = false;
-    SetStatus(autoPlaying && !gameEnded ? StringId::kPlaying : StringId::kMonitoringGame);
+    SetStatus(AutoPlaying() && !gameEnded_ ? StringId::kPlaying : StringId::kMonitoringGame);
     if (Match(kChip25, image, 251, 280, 45)) {
         shownBetLevel = 2;
     } else if (Match(kChip50, image, 273, 238, 45)) {
@@ -541,7 +537,7 @@ bool CKessalyBoard::AnswerSpecial(int pictureId, std::string_view screenName, Po
 
 bool CKessalyBoard::HandleSpecialScreen(const CExtBitmap& picture) {
     specialShown = false;
-    if (cardCount && autoDealOn) {
+    if (Options().cardCount && autoDealOn) {
         return AnswerSpecial(kAutoDealPicture, "Auto Deal is on", {110, 337}, "autodeal");
     }
     if (InsuranceWanted(RunningCount(), Options()) &&
@@ -580,14 +576,14 @@ bool CKessalyBoard::HandleSpecialScreen(const CExtBitmap& picture) {
     if (Match(kPlayingTable, picture, 63, 68, 28)) {
         // The status follows once the table has been read whole (RecogniseCapture).
         scoreCounted = false;
-        tableRecognised = true;
+        tableRecognised_ = true;
         tableShown = true;
         return false;
     }
     scoreCounted = false;
     SetStatus(StringId::kWaiting);
     ++waitingCount;
-    tableRecognised = false;
+    tableRecognised_ = false;
     return false;
 }
 
@@ -646,10 +642,10 @@ bool CKessalyBoard::ScoreSteps(ScoreSource source, const CExtBitmap& picture) {
         }
     }
     if (performMoves) {
-        gameEnded = true;
+        gameEnded_ = true;
     }
     postActionDelay = 1000;
-    if (!alwaysPlayAgain) {
+    if (!Settings().alwaysPlayAgain) {
         SetStatus(StringId::kMonitoringGame);
         return true;
     }
@@ -658,20 +654,20 @@ bool CKessalyBoard::ScoreSteps(ScoreSource source, const CExtBitmap& picture) {
                                                            : "score-continue"};
     }
     if (source == ScoreSource::EndPanel) {
-        if (autoPlaying && performMoves && !StopRequested()) {
+        if (AutoPlaying() && performMoves && !StopRequested()) {
             screen.FindEndPanel(PanelClick::Yes);
         }
     } else {
         ClickAt(298, source == ScoreSource::LowerPanel ? 329 : 339, "score-continue");
     }
     Reset();
-    gameEnded = false;
+    gameEnded_ = false;
     postActionDelay = 1500;
     return true;
 }
 
 bool CKessalyBoard::SideBetSteps() {
-    int choice = sideBetChoice;
+    int choice = Settings().sideBetChoice;
     if (choice == 4) {
         if (newRandomDue) {
             randomSideBet = 3 * Rand() / 32767;
@@ -713,7 +709,7 @@ void CKessalyBoard::PaintTable(Canvas& canvas) {
         canvas.DrawTransparent(pictures_.at(kDoublePicture), {10, 135});
         canvas.DrawTransparent(pictures_.at(kSplitPicture), {172, 135});
     }
-    if (cardCount) {
+    if (Options().cardCount) {
         canvas.DrawText("Count: " + std::to_string(RunningCount()), {11, 20, 101, 38},
                         {"Arial", 10, true, kCountColour, TextAlign::Left});
     }
@@ -721,12 +717,12 @@ void CKessalyBoard::PaintTable(Canvas& canvas) {
         return;
     }
     // During auto-play the view shows neither the chip nor the markers.
-    if (!autoPlaying && shownBetLevel != chosenBetLevel + 1 && chosenBetLevel >= 0 &&
+    if (!AutoPlaying() && shownBetLevel != chosenBetLevel + 1 && chosenBetLevel >= 0 &&
         chosenBetLevel <= 4) {
         canvas.DrawTransparent(pictures_.at(kChipPictures + chosenBetLevel), {102, 130});
     }
     for (const Move& move : moves) {
-        if (!autoPlaying && hintVisible) {
+        if (!AutoPlaying() && HintVisible()) {
             canvas.DrawTransparent(markerBitmap, {move.markerX, move.markerY});
         }
     }
@@ -811,7 +807,7 @@ void CKessalyBoard::ReportReading() {
             shownBetLevel >= 1 && shownBetLevel <= 5 ? kChipTokens[shownBetLevel - 1] : 0;
         report.runningCount = RunningCount();
         report.options = Options();
-        report.actor = autoPlaying ? Actor::Auto : Actor::User;
+        report.actor = AutoPlaying() ? Actor::Auto : Actor::User;
     }
     report.time = std::chrono::system_clock::now();
     journal->Reading(report);
@@ -839,16 +835,13 @@ void CKessalyBoard::LogReading() {
     }
 }
 
-bool CKessalyBoard::RunCycle(ReadFirst readFirst) {
+bool CKessalyBoard::Cycle(ReadFirst readFirst) {
     postActionDelay = 0;
-    const auto reading = BeginReading();
-    if (!reading.owns_lock()) {
-        return false;
-    }
     if (readFirst == ReadFirst::Yes && (!CheckGameWindow() || !ReadTable())) {
         return false;
     }
     Findings* findings = readFirst == ReadFirst::Yes ? Recording() : nullptr;
+    const PlaySettings settings = Settings();
     {
         const std::lock_guard guard(lock);
         moves.clear();
@@ -856,14 +849,14 @@ bool CKessalyBoard::RunCycle(ReadFirst readFirst) {
         if (actionAvailable) {
             if (dealVisible || autoDealOn) {
                 std::string betReason;
-                if (dealVisible && cardCount) {
+                if (dealVisible && settings.strategy.cardCount) {
                     chosenBetLevel = CountBetLevel(RunningCount());
                     betReason =
                         "card counting bets by the running count " + std::to_string(RunningCount());
-                } else if (betValueChoice >= 1 && betValueChoice <= 5) {
-                    chosenBetLevel = betValueChoice - 1;
+                } else if (settings.betValueChoice >= 1 && settings.betValueChoice <= 5) {
+                    chosenBetLevel = settings.betValueChoice - 1;
                     betReason = "the option Bet Value";
-                } else if (betValueChoice == 6) {
+                } else if (settings.betValueChoice == 6) {
                     if (newRandomDue) {
                         randomBet = static_cast<int>(4.0 * Rand() / 32767 + 1);
                         newRandomDue = false;
@@ -891,7 +884,7 @@ bool CKessalyBoard::RunCycle(ReadFirst readFirst) {
                 // A play whose button the game does not offer would click nothing, cycle
                 // after cycle; it is made by the totals instead.
                 DecisionTrace* trace = findings != nullptr ? &findings->decision : nullptr;
-                const Play play = DecideOffered(player, dealer, RunningCount(), Options(),
+                const Play play = DecideOffered(player, dealer, RunningCount(), settings.strategy,
                                                 splitVisible && !splitMade, doubleVisible, trace);
                 if (findings != nullptr) {
                     findings->play = play;
@@ -924,7 +917,7 @@ bool CKessalyBoard::RunCycle(ReadFirst readFirst) {
         }
     }
     LogReading();
-    if (readFirst == ReadFirst::Yes && tableRecognised) {
+    if (readFirst == ReadFirst::Yes && tableRecognised_) {
         ReportReading();
     }
     if (findings != nullptr) {
@@ -968,7 +961,7 @@ bool CKessalyBoard::RunCycle(ReadFirst readFirst) {
             }
         }
     }
-    lastActionTick = platform_.clock.TickMs();
+    lastActionTick_ = platform_.clock.TickMs();
     return true;
 }
 

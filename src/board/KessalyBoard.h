@@ -31,7 +31,6 @@ public:
     void Reset() override;
     bool Recognise(const Rect& captureRect) override;
     bool HandleSpecialScreen(const CExtBitmap& image) override;
-    bool RunCycle(ReadFirst readFirst) override;
     void ClearAdvice() override;
     void ResetCounters() override;
     void RememberAdvice() override;
@@ -56,7 +55,7 @@ public:
     void LogReading();
     // Hands the reading to the journal, when there is one.
     void ReportReading();
-    StrategyOptions Options() const { return {cardCount, splitAAOnly, buyInsurance}; }
+    StrategyOptions Options() const { return Settings().strategy; }
 
     CardSet player;
     CardSet dealer;
@@ -85,13 +84,11 @@ public:
     int randomSideBet = 0;
     MoveList moves;
     MoveList savedMoves;
-    int sideBetChoice = 0;
-    int betValueChoice = 0;
-    bool cardCount = false;
-    bool splitAAOnly = false;
-    bool buyInsurance = false;
     // The game area of the last reading.
     CExtBitmap image;
+
+protected:
+    bool Cycle(ReadFirst readFirst) override;
 
 private:
     enum class ScoreSource { Panel, LowerPanel, EndPanel };

@@ -4,10 +4,12 @@
 #include "E2eDesktop.h"
 #include "E2eJudge.h"
 #include "ProgramBitmaps.h"
+#include "autoplay/AutoPlayer.h"
 #include "board/KessalyBoard.h"
 #include "platform/SystemClock.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -20,7 +22,8 @@ int Presses(const Session& session) {
     return static_cast<int>(session.server_.Events("press").size());
 }
 
-// One browser window on the practice table and a board playing it at the shortest period.
+// One browser window on the practice table and a board that auto-play plays at the shortest
+// period once started.
 class PlayingTable {
 public:
     explicit PlayingTable(const std::string& query) {
@@ -31,13 +34,15 @@ public:
         X11Desktop& desktop = *session.desktop_;
         board = std::make_unique<CKessalyBoard>(
             BoardPlatform{desktop, desktop, desktop, clock, resources});
-        board->cycleHalfPeriod = 200;
-        board->autoPlaying = true;
+        player = std::make_unique<AutoPlayer>(*board);
     }
-    ~PlayingTable() {
-        if (board) {
-            board->StopAutoPlay(CounterReset::Yes);
-        }
+    ~PlayingTable() { player.reset(); }
+    void Start() { player->Start(200); }
+    void Stop() { player->Stop(CounterReset::Yes); }
+    void Set(const std::function<void(PlaySettings&)>& change) {
+        PlaySettings settings = board->Settings();
+        change(settings);
+        board->SetSettings(settings);
     }
     bool Ready() const { return board && browser && browser->window != kNoWindow; }
     bool PressedAtLeast(const std::string& control, int times, std::chrono::seconds timeout) {
@@ -57,6 +62,7 @@ public:
     EmbeddedBitmapResources resources{ProgramBitmaps()};
     std::unique_ptr<Browser> browser;
     std::unique_ptr<CKessalyBoard> board;
+    std::unique_ptr<AutoPlayer> player;
 };
 
 TEST(BoardE2e, WorkerPlaysWholeGamesAsTheStrategySays) {
@@ -65,8 +71,8 @@ TEST(BoardE2e, WorkerPlaysWholeGamesAsTheStrategySays) {
     Session& session = playing.session;
     X11Desktop& desktop = *session.desktop_;
     CKessalyBoard& board = *playing.board;
-    board.alwaysPlayAgain = true;
-    board.StartAutoPlay();
+    playing.Set([](PlaySettings& settings) { settings.alwaysPlayAgain = true; });
+    playing.Start();
 
     // Halfway through, the user holds the primary button for a second somewhere else:
     // nothing is pressed meanwhile.
@@ -82,7 +88,7 @@ TEST(BoardE2e, WorkerPlaysWholeGamesAsTheStrategySays) {
 
     // Three whole games: each ends with the site's panel pressed to start the next.
     const bool played = playing.PressedAtLeast("endpanel-continue", 3, 300s);
-    board.StopAutoPlay(CounterReset::Yes);
+    playing.Stop();
     ASSERT_TRUE(played);
 
     // Every press hit a control, and every play is the strategy's for the table shown.
@@ -103,11 +109,11 @@ TEST(BoardE2e, WorkerPlaysWholeGamesAsTheStrategySays) {
         }
         best = std::max(best, score);
     }
-    const std::lock_guard guard(board.lock);
-    EXPECT_GE(board.gamesCounted, 3);
-    EXPECT_EQ(board.gamesCounted, games);
-    EXPECT_EQ(board.tokensTotal, tokens);
-    EXPECT_EQ(board.bestScore, best);
+    const Board::Statistics statistics = board.GetStatistics();
+    EXPECT_GE(statistics.gamesCounted, 3);
+    EXPECT_EQ(statistics.gamesCounted, games);
+    EXPECT_EQ(statistics.tokensTotal, tokens);
+    EXPECT_EQ(statistics.bestScore, best);
 }
 
 } // namespace
@@ -122,10 +128,10 @@ TEST(BoardE2e, CountingTurnsAutoDealOffAndBetsByTheCount) {
     PlayingTable playing("seed=33&rounds=40&speed=0&autodeal=1");
     ASSERT_TRUE(playing.Ready()) << playing.session.x_.Error();
     Session& session = playing.session;
-    playing.board->cardCount = true;
-    playing.board->StartAutoPlay();
+    playing.Set([](PlaySettings& settings) { settings.strategy.cardCount = true; });
+    playing.Start();
     const bool played = playing.PressedAtLeast("endpanel-continue", 1, 300s);
-    playing.board->StopAutoPlay(CounterReset::Yes);
+    playing.Stop();
     ASSERT_TRUE(played);
 
     // The count as the board keeps it, replayed over the tables the page showed: every deal
@@ -146,7 +152,7 @@ TEST(BoardE2e, FollowsAMovedWindowAndStopsForMinimisedOrClosedOnes) {
     CKessalyBoard& board = *playing.board;
     const std::string window = std::to_string(playing.browser->window);
     const std::vector<std::string> display = {"DISPLAY=" + session.x_.DisplayName()};
-    board.StartAutoPlay();
+    playing.Start();
     ASSERT_TRUE(WaitFor([&] { return Presses(session) >= 6; }, 60s, 200ms));
 
     // Moved mid-game: followed, and play goes on.
@@ -168,7 +174,7 @@ TEST(BoardE2e, FollowsAMovedWindowAndStopsForMinimisedOrClosedOnes) {
     const int afterClose = Presses(session);
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(Presses(session), afterClose);
-    board.StopAutoPlay(CounterReset::Yes);
+    playing.Stop();
     for (const auto& press : session.server_.Events("press")) {
         EXPECT_FALSE(press["control"].is_null()) << press.dump();
     }

@@ -11,6 +11,7 @@
 #include "platform/fake/FakeDesktop.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -73,15 +74,29 @@ protected:
         }
         return buttons;
     }
-    // One cycle that reads first, as every driver runs it.
-    bool Cycle() { return board_.RunCycle(ReadFirst::Yes); }
+    // One cycle that reads first, as every driver runs it; it presses as `perform_` says.
+    bool Cycle() { return board_.RunCycle(ReadFirst::Yes, perform_); }
+    void Set(const std::function<void(PlaySettings&)>& change) {
+        PlaySettings settings = board_.Settings();
+        change(settings);
+        board_.SetSettings(settings);
+    }
 
     FakeDesktop desktop_;
     LayeredResources resources_;
-    CKessalyBoard board_{BoardPlatform{desktop_, desktop_, desktop_, desktop_, resources_}};
+    // What a test sets by hand that only readings change in the program.
+    class TestedBoard final : public CKessalyBoard {
+    public:
+        using Board::lastActionTick_;
+        using Board::scoreCounted;
+        using Board::tableRecognised_;
+        using CKessalyBoard::CKessalyBoard;
+    };
+    TestedBoard board_{BoardPlatform{desktop_, desktop_, desktop_, desktop_, resources_}};
     FakeGameWindow game_{desktop_};
     WindowHandle window_ = kNoWindow;
     TableScene scene_;
+    PerformMoves perform_ = PerformMoves::No;
 };
 
 TEST_F(BoardTest, AScaledGameIsNeitherReadNorClickedAndTheStatusAndDisplaySayWhy) {
@@ -93,7 +108,7 @@ TEST_F(BoardTest, AScaledGameIsNeitherReadNorClickedAndTheStatusAndDisplaySayWhy
         scene_ = LoadTableScene("playing");
         game_.Show(EnlargedPage(scene_.page, scale));
         desktop_.SetForeground(game_.Handle());
-        board_.performMoves = true;
+        perform_ = PerformMoves::Yes;
         const std::string percent = std::to_string(scale) + " %";
         std::set<std::string> statuses;
         bool seen = false;
@@ -113,7 +128,7 @@ TEST_F(BoardTest, AScaledGameIsNeitherReadNorClickedAndTheStatusAndDisplaySayWhy
         EXPECT_TRUE(statuses.count("Zooming: game at " + percent));
         EXPECT_EQ(board_.GetStatusText(), "Game drawn at " + percent);
         EXPECT_TRUE(Buttons().empty());
-        EXPECT_FALSE(board_.tableRecognised);
+        EXPECT_FALSE(board_.TableRecognised());
     }
 }
 
@@ -150,12 +165,12 @@ TEST_F(BoardTest, WhereNoWindowMayBeRaisedAutoPlayRestsThePointerOnTheGameOnceFo
         desktop_.SetForeground(kNoWindow);
         desktop_.MovePointer({5, 5});
         desktop_.ClearEvents();
-        board_.autoPlaying = true;
+        board_.BeginAutoPlay();
         for (int cycle = 0; cycle < 8; ++cycle) {
             desktop_.AdvanceMs(900);
             Cycle();
         }
-        board_.autoPlaying = false;
+        board_.EndAutoPlay();
         std::vector<Event> moves;
         for (const Event& e : desktop_.Events()) {
             if (e.type == Event::Type::Move) {
@@ -188,7 +203,7 @@ TEST_F(BoardTest, ReadsEveryTableAsThePageShowedIt) {
         Show(name);
         ASSERT_TRUE(Cycle());
         const auto& truth = scene_.truth;
-        EXPECT_TRUE(board_.tableRecognised);
+        EXPECT_TRUE(board_.TableRecognised());
         EXPECT_EQ(Names(board_.player), truth["player"].get<std::vector<std::string>>());
         EXPECT_EQ(Names(board_.dealer), truth["dealer"].get<std::vector<std::string>>());
         EXPECT_EQ(Names(board_.aside),
@@ -227,7 +242,7 @@ TEST_F(BoardTest, AHandSetAsideIsCountedLoggedAndShown) {
 
 TEST_F(BoardTest, BettingAdviceAndItsClicks) {
     Show("betting"); // the 10 chip is selected
-    board_.betValueChoice = 3;
+    Set([](PlaySettings& s) { s.betValueChoice = 3; });
     ASSERT_TRUE(Cycle());
     ASSERT_EQ(board_.moves.size(), 2u);
     EXPECT_EQ(board_.moves[0].clickX, 288); // the 50 chip
@@ -238,7 +253,7 @@ TEST_F(BoardTest, BettingAdviceAndItsClicks) {
     // goes back; a two-move advice keeps the random draw.
     desktop_.MovePointer({5, 6});
     desktop_.ClearEvents();
-    board_.performMoves = true;
+    perform_ = PerformMoves::Yes;
     board_.newRandomDue = false;
     ASSERT_TRUE(Cycle());
     const auto buttons = Buttons();
@@ -249,7 +264,7 @@ TEST_F(BoardTest, BettingAdviceAndItsClicks) {
     EXPECT_EQ(buttons[1].press, Press::Up);
     EXPECT_EQ(desktop_.Events().back().point, (Point{5, 6}));
     EXPECT_FALSE(board_.newRandomDue);
-    EXPECT_EQ(board_.postActionDelay, 500);
+    EXPECT_EQ(board_.PostActionDelay(), 500);
 
     // The chip already selected: Deal alone, whose click makes the next random bet due.
     Show("betting-50");
@@ -261,7 +276,7 @@ TEST_F(BoardTest, BettingAdviceAndItsClicks) {
 
     // Bet Value "Current" never bets; with swapped buttons the secondary is the left one. (The
     // same Deal again, so a while later: a press is not repeated before its answer could show.)
-    board_.betValueChoice = 0;
+    Set([](PlaySettings& s) { s.betValueChoice = 0; });
     desktop_.SetSwapped(true);
     desktop_.ClearEvents();
     desktop_.AdvanceMs(2000);
@@ -272,8 +287,8 @@ TEST_F(BoardTest, BettingAdviceAndItsClicks) {
 
 TEST_F(BoardTest, CountingBetsByTheCount) {
     Show("betting");
-    board_.cardCount = true;
-    board_.betValueChoice = 1;
+    Set([](PlaySettings& s) { s.strategy.cardCount = true; });
+    Set([](PlaySettings& s) { s.betValueChoice = 1; });
     board_.count.committedCount = 7;
     ASSERT_TRUE(Cycle());
     EXPECT_EQ(board_.chosenBetLevel, 2);
@@ -291,13 +306,13 @@ TEST_F(BoardTest, PlaysTheDecisionAndHoldsWhileTheUserHoldsTheButton) {
         {Play::Hit, 238}, {Play::Stand, 348}, {Play::DoubleDown, 134}, {Play::Split, 448}};
     EXPECT_EQ(board_.moves[0].clickX, clickX.at(play));
 
-    board_.performMoves = true;
+    perform_ = PerformMoves::Yes;
     desktop_.HoldButton(PhysicalButton::Left, true);
-    const std::uint64_t before = board_.lastActionTick;
+    const std::uint64_t before = board_.LastActionTick();
     desktop_.AdvanceMs(50);
     EXPECT_FALSE(Cycle());
     EXPECT_TRUE(Buttons().empty());
-    EXPECT_EQ(board_.lastActionTick, before);
+    EXPECT_EQ(board_.LastActionTick(), before);
     // The browser has not been in front yet, so its zoom chord is still pending, which the
     // waiting status shows by its lower case.
     EXPECT_TRUE(board_.Screen().chordPending);
@@ -314,22 +329,21 @@ TEST_F(BoardTest, SpecialScreensAreShownOrAnswered) {
                           Case{"sidebet", 5094, {157, 182}}}) {
         SCOPED_TRACE(c.scene);
         Show(c.scene);
-        board_.performMoves = false;
+        perform_ = PerformMoves::No;
         desktop_.ClearEvents();
         EXPECT_FALSE(Cycle());
-        EXPECT_TRUE(board_.specialShown);
-        EXPECT_TRUE(board_.specialPicture.HasImage());
+        EXPECT_TRUE(board_.ShowsSpecialScreen());
         EXPECT_EQ(board_.GetStatusText(), "Monitoring game");
         EXPECT_TRUE(desktop_.Events().empty());
 
-        board_.performMoves = true;
+        perform_ = PerformMoves::Yes;
         EXPECT_FALSE(Cycle());
         const auto buttons = Buttons();
         ASSERT_EQ(buttons.size(), 2u);
         EXPECT_EQ(buttons[0].button, PhysicalButton::Left);
         EXPECT_EQ(buttons[0].point, ClickPoint(c.click.x, c.click.y));
-        EXPECT_FALSE(board_.specialShown);
-        EXPECT_EQ(board_.postActionDelay, 500);
+        EXPECT_FALSE(board_.ShowsSpecialScreen());
+        EXPECT_EQ(board_.PostActionDelay(), 500);
     }
 }
 
@@ -339,7 +353,7 @@ TEST_F(BoardTest, ThePressJustMadeIsNotRepeatedBeforeItsAnswerCouldShow) {
     // again. A desktop that takes every pointer event for itself keeps the screen as it was
     // however often its button is pressed, which is said after a few presses.
     Show("letsplay");
-    board_.performMoves = true;
+    perform_ = PerformMoves::Yes;
     test::RecordingLog log;
     const auto pressedOnce = [&] {
         const bool pressed = Buttons().size() == 2;
@@ -378,7 +392,7 @@ TEST_F(BoardTest, NothingIsPressedWhileTheDesktopLaysItsOwnLayerOverTheWindows) 
     // screen follows a little late): the press would land on the overview, and waits for it to
     // go.
     Show("playing");
-    board_.performMoves = true;
+    perform_ = PerformMoves::Yes;
     test::RecordingLog log;
     desktop_.LayOverWindows("the overview");
     desktop_.ClearEvents();
@@ -398,11 +412,11 @@ TEST_F(BoardTest, NothingIsPressedWhileTheDesktopLaysItsOwnLayerOverTheWindows) 
 
 TEST_F(BoardTest, InsuranceIsTakenAtCountThreeOnly) {
     Show("insurance");
-    board_.performMoves = true;
+    perform_ = PerformMoves::Yes;
     board_.count.committedCount = 2;
     // Not wanted: the offer is left alone and the table is played on.
     ASSERT_TRUE(Cycle());
-    EXPECT_TRUE(board_.tableRecognised);
+    EXPECT_TRUE(board_.TableRecognised());
     const int pending = board_.count.pendingCount;
     board_.count.committedCount = 3 - pending;
     desktop_.ClearEvents();
@@ -413,7 +427,7 @@ TEST_F(BoardTest, InsuranceIsTakenAtCountThreeOnly) {
 
 TEST_F(BoardTest, RandomSideBetIsKeptWhileAdvising) {
     Show("sidebet");
-    board_.sideBetChoice = 4;
+    Set([](PlaySettings& s) { s.sideBetChoice = 4; });
     for (int i = 0; i < 5; ++i) {
         Cycle();
     }
@@ -423,7 +437,7 @@ TEST_F(BoardTest, RandomSideBetIsKeptWhileAdvising) {
         Cycle();
         EXPECT_EQ(board_.randomSideBet, drawn);
     }
-    board_.performMoves = true;
+    perform_ = PerformMoves::Yes;
     Cycle();
     EXPECT_TRUE(board_.newRandomDue);
 }
@@ -431,25 +445,26 @@ TEST_F(BoardTest, RandomSideBetIsKeptWhileAdvising) {
 TEST_F(BoardTest, ScoresAreCountedOnceAndTheNextGameStarted) {
     Show("score");
     const int score = scene_.truth["score"].get<int>();
-    board_.performMoves = true;
+    perform_ = PerformMoves::Yes;
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(Cycle());
     }
-    EXPECT_EQ(board_.gamesCounted, 1);
-    EXPECT_EQ(board_.tokensTotal, score);
-    EXPECT_EQ(board_.bestScore, score);
+    EXPECT_EQ(board_.GetStatistics().gamesCounted, 1);
+    EXPECT_EQ(board_.GetStatistics().tokensTotal, score);
+    EXPECT_EQ(board_.GetStatistics().bestScore, score);
     // The panel's button was clicked each time, and the count restarted.
     EXPECT_EQ(Buttons().back().point, ClickPoint(298, 339));
-    EXPECT_FALSE(board_.gameEnded);
-    EXPECT_EQ(board_.postActionDelay, 1500);
+    EXPECT_FALSE(board_.GameEnded());
+    EXPECT_EQ(board_.PostActionDelay(), 1500);
 
     // The lower panel has its button higher up.
     Show("score-low");
     desktop_.ClearEvents();
     board_.scoreCounted = false;
     EXPECT_FALSE(Cycle());
-    EXPECT_EQ(board_.gamesCounted, 2);
-    EXPECT_EQ(board_.tokensTotal, score + LoadTableScene("score-low").truth["score"].get<int>());
+    EXPECT_EQ(board_.GetStatistics().gamesCounted, 2);
+    EXPECT_EQ(board_.GetStatistics().tokensTotal,
+              score + LoadTableScene("score-low").truth["score"].get<int>());
     EXPECT_EQ(Buttons().back().point, ClickPoint(298, 329));
 }
 
@@ -459,33 +474,33 @@ TEST_F(BoardTest, ZeroScoreIsReadAgainAtEveryReading) {
         EXPECT_FALSE(Cycle());
         EXPECT_FALSE(board_.scoreCounted);
     }
-    EXPECT_EQ(board_.gamesCounted, 0);
-    EXPECT_EQ(board_.tokensTotal, 0);
+    EXPECT_EQ(board_.GetStatistics().gamesCounted, 0);
+    EXPECT_EQ(board_.GetStatistics().tokensTotal, 0);
     // Once the panel shows its real score, that is counted, once.
     Show("score");
     EXPECT_FALSE(Cycle());
     EXPECT_FALSE(Cycle());
-    EXPECT_EQ(board_.gamesCounted, 1);
-    EXPECT_EQ(board_.tokensTotal, scene_.truth["score"].get<int>());
+    EXPECT_EQ(board_.GetStatistics().gamesCounted, 1);
+    EXPECT_EQ(board_.GetStatistics().tokensTotal, scene_.truth["score"].get<int>());
 }
 
 TEST_F(BoardTest, AlwaysPlayAgainOffLeavesTheGameEnded) {
     Show("score");
-    board_.performMoves = true;
-    board_.alwaysPlayAgain = false;
+    perform_ = PerformMoves::Yes;
+    Set([](PlaySettings& s) { s.alwaysPlayAgain = false; });
     EXPECT_FALSE(Cycle());
-    EXPECT_TRUE(board_.gameEnded);
+    EXPECT_TRUE(board_.GameEnded());
     EXPECT_EQ(board_.GetStatusText(), "Monitoring game");
     EXPECT_TRUE(Buttons().empty());
 }
 
 TEST_F(BoardTest, EndPanelTokensAreCountedAndItsButtonPressedWhileAutoPlaying) {
     Show("endpanel");
-    board_.performMoves = true;
-    board_.autoPlaying = true;
+    perform_ = PerformMoves::Yes;
+    board_.BeginAutoPlay();
     EXPECT_FALSE(Cycle());
-    EXPECT_EQ(board_.gamesCounted, 1);
-    EXPECT_EQ(board_.tokensTotal, scene_.truth["tokens"].get<int>());
+    EXPECT_EQ(board_.GetStatistics().gamesCounted, 1);
+    EXPECT_EQ(board_.GetStatistics().tokensTotal, scene_.truth["tokens"].get<int>());
     ASSERT_EQ(Buttons().size(), 2u);
 }
 
@@ -493,7 +508,7 @@ TEST_F(BoardTest, LostWindowGivesGameNotFoundAndNoClick) {
     Show("playing");
     ASSERT_TRUE(Cycle());
     game_.Close();
-    board_.performMoves = true;
+    perform_ = PerformMoves::Yes;
     desktop_.ClearEvents();
     EXPECT_FALSE(Cycle());
     EXPECT_EQ(board_.GetStatusText(), "Game Not Found");
@@ -506,13 +521,13 @@ TEST_F(BoardTest, FaceDownCardWinsOverRanksThreeToAce) {
     resources_.overrides[218] = *resources_.embedded.LoadBitmap(5509);
     CKessalyBoard board(BoardPlatform{desktop_, desktop_, desktop_, desktop_, resources_});
     Show("playing");
-    ASSERT_TRUE(board.RunCycle(ReadFirst::Yes));
+    ASSERT_TRUE(board.RunCycle(ReadFirst::Yes, PerformMoves::No));
     EXPECT_EQ(Names(board.dealer), scene_.truth["dealer"].get<std::vector<std::string>>());
     // As the two's reference it would win instead.
     resources_.overrides.clear();
     resources_.overrides[215] = *resources_.embedded.LoadBitmap(5509);
     CKessalyBoard twos(BoardPlatform{desktop_, desktop_, desktop_, desktop_, resources_});
-    ASSERT_TRUE(twos.RunCycle(ReadFirst::Yes));
+    ASSERT_TRUE(twos.RunCycle(ReadFirst::Yes, PerformMoves::No));
     ASSERT_EQ(twos.dealer.GetCount(), 2);
     EXPECT_EQ(twos.dealer.GetAt(1).rank, 2);
 }
@@ -547,7 +562,7 @@ TEST_F(BoardTest, AdviceComparison) {
     board_.RememberAdvice();
     EXPECT_TRUE(board_.IsAdviceUnchanged());
     Show("betting");
-    board_.betValueChoice = 3;
+    Set([](PlaySettings& s) { s.betValueChoice = 3; });
     ASSERT_TRUE(Cycle());
     EXPECT_FALSE(board_.IsAdviceUnchanged());
     board_.ClearAdvice();
@@ -557,13 +572,13 @@ TEST_F(BoardTest, AdviceComparison) {
 TEST_F(BoardTest, OneSplitARoundThenThePairPlaysByItsTotals) {
     // 8-8 against a 10: split. When the game shows a pair again in the same round (a second
     // split is not allowed, and its button is gone), the hand is a hard 16: hit.
-    board_.performMoves = true;
+    perform_ = PerformMoves::Yes;
     Show("playing-pair");
     ASSERT_TRUE(Cycle());
     ASSERT_EQ(Buttons().size(), 2u);
     EXPECT_EQ(Buttons().at(0).point, ClickPoint(448, 288)) << "split";
     desktop_.ClearEvents();
-    board_.lastActionTick = 0;
+    board_.lastActionTick_ = 0;
     ASSERT_TRUE(Cycle());
     ASSERT_EQ(Buttons().size(), 2u);
     EXPECT_EQ(Buttons().at(0).point, ClickPoint(238, 346)) << "hit, not a second split";
@@ -584,7 +599,7 @@ TEST_F(BoardTest, APictureOfTheTableShiftedIsNotRead) {
     // a few pixels off, and would read as other cards (or none) if read at all.
     Show("playing");
     ASSERT_TRUE(Cycle());
-    ASSERT_TRUE(board_.tableRecognised);
+    ASSERT_TRUE(board_.TableRecognised());
     const Bitmap taken = board_.image.ToBitmap();
     for (const Point shift : {Point{3, 0}, Point{0, -4}, Point{-6, 5}}) {
         SCOPED_TRACE(std::to_string(shift.x) + "," + std::to_string(shift.y));
@@ -599,16 +614,16 @@ TEST_F(BoardTest, APictureOfTheTableShiftedIsNotRead) {
             }
         }
         ASSERT_TRUE(board_.image.Attach(moved));
-        board_.tableRecognised = true;
+        board_.tableRecognised_ = true;
         const int before = board_.count.RunningCount();
         board_.RecogniseCapture();
-        EXPECT_FALSE(board_.tableRecognised);
+        EXPECT_FALSE(board_.TableRecognised());
         EXPECT_EQ(board_.count.RunningCount(), before);
     }
     // The picture as taken reads.
     ASSERT_TRUE(board_.image.Attach(taken));
     board_.RecogniseCapture();
-    EXPECT_TRUE(board_.tableRecognised);
+    EXPECT_TRUE(board_.TableRecognised());
 }
 
 TEST_F(BoardTest, ACoveredTableIsNeitherPlayedNorCountedAndTheLogSaysWhy) {
@@ -626,8 +641,8 @@ TEST_F(BoardTest, ACoveredTableIsNeitherPlayedNorCountedAndTheLogSaysWhy) {
         }
     }
     game_.Show(covered);
-    board_.performMoves = true;
-    board_.autoPlaying = true;
+    perform_ = PerformMoves::Yes;
+    board_.BeginAutoPlay();
     const int before = board_.count.RunningCount();
     EXPECT_FALSE(Cycle());
     EXPECT_TRUE(board_.moves.empty());
@@ -671,12 +686,12 @@ TEST_F(BoardTest, APlayWhoseButtonIsNotOfferedIsMadeByTheTotals) {
         {"playing-nine-poor", {238, 346}, "9 against 6, no double: hit"},
         {"playing-pair", {448, 288}, "8-8 against 10, with the tokens for it: split"},
     };
-    board_.performMoves = true;
+    perform_ = PerformMoves::Yes;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.play);
         Show(c.scene);
         desktop_.ClearEvents();
-        board_.lastActionTick = 0;
+        board_.lastActionTick_ = 0;
         ASSERT_TRUE(Cycle());
         ASSERT_EQ(Buttons().size(), 2u);
         EXPECT_EQ(Buttons().at(0).point, ClickPoint(c.click.x, c.click.y));

@@ -62,7 +62,23 @@ protected:
 
     FakeDesktop desktop_;
     EmbeddedBitmapResources resources_{ProgramBitmaps()};
-    CKessalyBoard board_{BoardPlatform{desktop_, desktop_, desktop_, desktop_, resources_}};
+    // The view's state set by hand, as readings would leave it.
+    class ViewedBoard final : public CKessalyBoard {
+    public:
+        using Board::bestScore;
+        using Board::gamesCounted;
+        using Board::specialPicture;
+        using Board::specialShown;
+        using Board::tableShown;
+        using Board::tokensTotal;
+        using CKessalyBoard::CKessalyBoard;
+        void SetCounting(bool counting) {
+            PlaySettings settings = Settings();
+            settings.strategy.cardCount = counting;
+            SetSettings(settings);
+        }
+    };
+    ViewedBoard board_{BoardPlatform{desktop_, desktop_, desktop_, desktop_, resources_}};
 };
 
 TEST_F(BoardViewTest, TableWithCountChipAndHint) {
@@ -73,13 +89,13 @@ TEST_F(BoardViewTest, TableWithCountChipAndHint) {
                           {5, Suit::kClubs},
                           {Rank::kAce, Suit::kHearts}});
     board_.dealer = Hand({{Rank::kKing, Suit::kSpades}, {Rank::kFaceDown, Suit::kUnknown}});
-    board_.cardCount = true;
+    board_.SetCounting(true);
     board_.count.committedCount = 3;
     board_.actionAvailable = true;
     board_.hitVisible = board_.standVisible = true;
     board_.shownBetLevel = 1;
     board_.chosenBetLevel = 2;
-    board_.hintVisible = true;
+    board_.SetHintVisible(true);
     board_.moves = {Move{70, 154, 238, 346}};
     board_.gamesCounted = 2;
     board_.tokensTotal = 350;
@@ -94,7 +110,7 @@ TEST_F(BoardViewTest, TableWithCountChipAndHint) {
     ExpectGolden(view, "table");
 
     // Counting off: no count text; no bet chosen: no chip; auto-play: no markers.
-    board_.cardCount = false;
+    board_.SetCounting(false);
     board_.chosenBetLevel = -1;
     const Bitmap plain = Paint();
     EXPECT_FALSE(plain == view);
@@ -120,7 +136,7 @@ TEST_F(BoardViewTest, AHandSetAsideLiesBesideTheHandInPlay) {
 TEST_F(BoardViewTest, SpecialScreenPictureWithItsMarker) {
     board_.specialShown = true;
     board_.specialPicture.LoadFromResource(5207, resources_);
-    board_.hintVisible = true;
+    board_.SetHintVisible(true);
     ExpectGolden(Paint(), "button-picture");
 }
 

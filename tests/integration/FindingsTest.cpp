@@ -150,23 +150,23 @@ TEST_F(FindingsTest, AWindowInFrontOfTheAnchorIsNamed) {
 
 TEST_F(FindingsTest, FindingsAreKeptOnlyWhileRecordedAndCostTheNormalReadingNothing) {
     game_.Show(scene_.page);
-    ASSERT_TRUE(board_.RunCycle(ReadFirst::Yes));
+    ASSERT_TRUE(board_.RunCycle(ReadFirst::Yes, PerformMoves::No));
     EXPECT_FALSE(board_.LastFindings());
     EXPECT_EQ(board_.Screen().Findings(), nullptr);
     board_.SetFindingsRecording(FindingsRecording::On);
-    ASSERT_TRUE(board_.RunCycle(ReadFirst::Yes));
+    ASSERT_TRUE(board_.RunCycle(ReadFirst::Yes, PerformMoves::No));
     const auto findings = board_.LastFindings();
     ASSERT_TRUE(findings);
     EXPECT_EQ(findings->moves, std::vector<std::string>{"hit"});
     board_.SetFindingsRecording(FindingsRecording::Off);
-    ASSERT_TRUE(board_.RunCycle(ReadFirst::Yes));
+    ASSERT_TRUE(board_.RunCycle(ReadFirst::Yes, PerformMoves::No));
     EXPECT_EQ(board_.Screen().Findings(), nullptr);
     // Recorded again, the findings of the readings before are never taken for this one's:
     // there are none until the next reading.
     board_.SetFindingsRecording(FindingsRecording::On);
     EXPECT_FALSE(board_.LastFindings()) << "findings older than the recording were kept";
     board_.SetFindingsRecording(FindingsRecording::On);
-    ASSERT_TRUE(board_.RunCycle(ReadFirst::Yes));
+    ASSERT_TRUE(board_.RunCycle(ReadFirst::Yes, PerformMoves::No));
     EXPECT_TRUE(board_.LastFindings());
 }
 

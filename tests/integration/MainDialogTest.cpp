@@ -54,11 +54,11 @@ private:
 class HeldWorkerBoard final : public CKessalyBoard {
 public:
     using CKessalyBoard::CKessalyBoard;
-    // The worker runs this class's cycle: it ends before this part of the board goes.
-    ~HeldWorkerBoard() override { StopAutoPlay(CounterReset::No); }
-    bool RunCycle(ReadFirst readFirst) override {
-        if (!autoPlaying) {
-            return CKessalyBoard::RunCycle(readFirst);
+
+protected:
+    bool Cycle(ReadFirst readFirst) override {
+        if (!AutoPlaying()) {
+            return CKessalyBoard::Cycle(readFirst);
         }
         while (!StopRequested()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -72,12 +72,13 @@ public:
 class FailingWorkerBoard final : public CKessalyBoard {
 public:
     using CKessalyBoard::CKessalyBoard;
-    ~FailingWorkerBoard() override { StopAutoPlay(CounterReset::No); }
-    bool RunCycle(ReadFirst readFirst) override {
-        if (autoPlaying) {
+
+protected:
+    bool Cycle(ReadFirst readFirst) override {
+        if (AutoPlaying()) {
             throw std::runtime_error("capture buffer exhausted");
         }
-        return CKessalyBoard::RunCycle(readFirst);
+        return CKessalyBoard::Cycle(readFirst);
     }
 };
 
@@ -231,22 +232,23 @@ protected:
     // Monitor ticks, a second apart, until the table is read (the tick sets the buttons
     // before it looks, and the game is looked for a quarter of the window at a time).
     void FindGame() {
-        for (int tick = 0; tick < 6 && !dialog_->GetBoard().tableRecognised; ++tick) {
+        for (int tick = 0; tick < 6 && !dialog_->GetBoard().TableRecognised(); ++tick) {
             clock_.Advance(1000);
-            dialog_->OnTimer(CKessalyDlg::kMonitorTimer);
+            dialog_->GetTimers().monitor.Fire();
         }
-        ASSERT_TRUE(dialog_->GetBoard().tableRecognised);
+        ASSERT_TRUE(dialog_->GetBoard().TableRecognised());
         clock_.Advance(1000);
-        dialog_->OnTimer(CKessalyDlg::kMonitorTimer);
+        dialog_->GetTimers().monitor.Fire();
     }
     void StartPlaying() {
         dialog_->OnCommand(1004);
         ASSERT_TRUE(dialog_->Playing());
     }
-    // One look of the supervisor after the worker finished a cycle.
+    // One look of the supervisor after the worker finished a cycle (this board's worker never
+    // finishes one by itself).
     void SupervisorAfterProgress() {
-        dialog_->GetBoard().stepCounter = 1;
-        dialog_->OnTimer(CKessalyDlg::kSupervisorTimer);
+        dialog_->GetAutoPlayer().Events().Push({AutoPlayEvent::Kind::Cycled, {}});
+        dialog_->GetTimers().supervisor.Fire();
     }
     // The button shows exactly this picture.
     bool ShowsPicture(CBitmapBtn* button, int id) const {
@@ -282,9 +284,9 @@ protected:
 TEST_F(MainDialogTest, StartsWithTheTimersTheTrayAndNoGame) {
     SetOption("MinimizeToTray", 0);
     CKessalyDlg& dialog = Open();
-    EXPECT_EQ(dialog.TimerInterval(CKessalyDlg::kMonitorTimer), 900);
-    EXPECT_EQ(dialog.TimerInterval(CKessalyDlg::kForegroundTimer), 5000);
-    EXPECT_FALSE(dialog.TimerInterval(CKessalyDlg::kSupervisorTimer));
+    EXPECT_EQ(dialog.GetTimers().monitor.Interval(), 900);
+    EXPECT_EQ(dialog.GetTimers().foreground.Interval(), 5000);
+    EXPECT_FALSE(dialog.GetTimers().supervisor.Interval());
     EXPECT_EQ(dialog.windowTitle(), "Tabrovo 2.3 - Lumora Version");
     EXPECT_EQ(dialog.PanelText(0), "Game Not Found");
     EXPECT_EQ(ButtonsEnabled(), (Enabled{false, false, false}));
@@ -314,10 +316,10 @@ TEST_F(MainDialogTest, TheStatusLineSaysWhenTheHistoryWasKeptAside) {
     CKessalyDlg& dialog = Open();
     ASSERT_NE(dialog.Recording().History(), nullptr);
     dialog.Recording().History()->Flush();
-    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    dialog.GetTimers().monitor.Fire();
     EXPECT_EQ(dialog.PanelText(0), "History kept aside: damaged; a new one started");
     clock_.Advance(16000);
-    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    dialog.GetTimers().monitor.Fire();
     EXPECT_EQ(dialog.PanelText(0), "Game Not Found");
 }
 
@@ -354,20 +356,20 @@ TEST_F(MainDialogTest, TheCoachsWordsOnAPlayTakeTheStatusLineUnlessTurnedOff) {
     };
     CKessalyDlg& dialog = Open();
     stoodOn16(dialog);
-    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    dialog.GetTimers().monitor.Fire();
     EXPECT_EQ(dialog.PanelText(0).toStdString().rfind("Stand 16v10: hit", 0), 0U)
         << dialog.PanelText(0).toStdString();
 
     dialog.Options().CoachWords = 0;
     dialog.ApplyOptions(false);
     stoodOn16(dialog);
-    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    dialog.GetTimers().monitor.Fire();
     EXPECT_EQ(dialog.PanelText(0), "Game Not Found");
 }
 
 TEST_F(MainDialogTest, MonitorTickSetsTheButtonsByGameAutoPlayAndCollapse) {
     CKessalyDlg& dialog = Open();
-    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    dialog.GetTimers().monitor.Fire();
     EXPECT_EQ(ButtonsEnabled(), (Enabled{false, false, false}));
     EXPECT_EQ(dialog.PanelText(0), "Game Not Found");
 
@@ -378,16 +380,16 @@ TEST_F(MainDialogTest, MonitorTickSetsTheButtonsByGameAutoPlayAndCollapse) {
     EXPECT_EQ(dialog.PanelText(0), "Monitoring game");
 
     dialog.OnCommand(1013);
-    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    dialog.GetTimers().monitor.Fire();
     EXPECT_EQ(ButtonsEnabled(), (Enabled{true, false, true}));
     dialog.OnCommand(1013);
 
     StartPlaying();
-    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    dialog.GetTimers().monitor.Fire();
     EXPECT_EQ(ButtonsEnabled(), (Enabled{true, false, false}));
     // Running auto-play can always be stopped, even with the game lost.
-    dialog.GetBoard().gameWindow = kNoWindow;
-    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    dialog.GetBoard().ForgetGameWindow();
+    dialog.GetTimers().monitor.Fire();
     EXPECT_EQ(ButtonsEnabled(), (Enabled{true, false, false}));
 }
 
@@ -397,17 +399,17 @@ TEST_F(MainDialogTest, MonitorTickReadsAndShowsNewAdviceOutsideAutoPlayOnly) {
     ShowScene("playing");
     FindGame();
     CKessalyBoard& board = dialog.GetBoard();
-    EXPECT_TRUE(board.tableRecognised);
+    EXPECT_TRUE(board.TableRecognised());
     EXPECT_FALSE(board.moves.empty());
-    EXPECT_TRUE(board.hintVisible);
+    EXPECT_TRUE(board.HintVisible());
     EXPECT_TRUE(Clicks().empty());
 
     // A new table gives new advice, shown again for a while.
     ShowScene("betting");
-    dialog.OnTimer(CKessalyDlg::kHintTimer);
+    dialog.GetTimers().hint.Fire();
     clock_.Advance(1000);
-    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
-    EXPECT_EQ(dialog.TimerInterval(CKessalyDlg::kHintTimer), board.postActionDelay + 2000);
+    dialog.GetTimers().monitor.Fire();
+    EXPECT_EQ(dialog.GetTimers().hint.Interval(), board.PostActionDelay() + 2000);
     EXPECT_TRUE(Clicks().empty());
 }
 
@@ -415,8 +417,8 @@ TEST_F(MainDialogTest, StartIsRefusedWithoutAGameOrWithTheButtonHeld) {
     CKessalyDlg& dialog = Open();
     dialog.OnCommand(1004);
     EXPECT_FALSE(dialog.Playing());
-    EXPECT_FALSE(dialog.GetBoard().autoPlaying);
-    EXPECT_FALSE(dialog.TimerInterval(CKessalyDlg::kSupervisorTimer));
+    EXPECT_FALSE(dialog.GetBoard().AutoPlaying());
+    EXPECT_FALSE(dialog.GetTimers().supervisor.Interval());
 
     ShowScene("playing");
     FindGame();
@@ -425,7 +427,7 @@ TEST_F(MainDialogTest, StartIsRefusedWithoutAGameOrWithTheButtonHeld) {
     EXPECT_FALSE(dialog.Playing());
     EXPECT_EQ(Start()->text(), "Start");
     EXPECT_TRUE(ShowsPicture(Start(), 56));
-    EXPECT_FALSE(dialog.GetBoard().WorkerRunning());
+    EXPECT_FALSE(dialog.GetAutoPlayer().Running());
 }
 
 TEST_F(MainDialogTest, StartAndStopChangeFacesTimersAndTheWorker) {
@@ -435,16 +437,16 @@ TEST_F(MainDialogTest, StartAndStopChangeFacesTimersAndTheWorker) {
     FindGame();
     // A Play Hint just before: its pending re-read must not read beside the worker.
     dialog.OnCommand(1012);
-    ASSERT_TRUE(dialog.TimerInterval(CKessalyDlg::kRereadTimer));
+    ASSERT_TRUE(dialog.GetTimers().reread.Interval());
 
     StartPlaying();
     CKessalyBoard& board = dialog.GetBoard();
-    EXPECT_TRUE(board.autoPlaying);
-    EXPECT_TRUE(board.WorkerRunning());
-    EXPECT_EQ(board.cycleHalfPeriod, 700);
-    EXPECT_EQ(dialog.TimerInterval(CKessalyDlg::kSupervisorTimer), 200);
-    EXPECT_EQ(dialog.TimerInterval(CKessalyDlg::kClockTimer), 1000);
-    EXPECT_FALSE(dialog.TimerInterval(CKessalyDlg::kRereadTimer));
+    EXPECT_TRUE(board.AutoPlaying());
+    EXPECT_TRUE(dialog.GetAutoPlayer().Running());
+    EXPECT_EQ(dialog.GetAutoPlayer().CycleHalfPeriod(), 700);
+    EXPECT_EQ(dialog.GetTimers().supervisor.Interval(), 200);
+    EXPECT_EQ(dialog.GetTimers().clock.Interval(), 1000);
+    EXPECT_FALSE(dialog.GetTimers().reread.Interval());
     EXPECT_EQ(dialog.PanelText(1), "00:00:00");
     EXPECT_EQ(Start()->text(), "Stop");
     EXPECT_TRUE(ShowsPicture(Start(), 70));
@@ -453,14 +455,14 @@ TEST_F(MainDialogTest, StartAndStopChangeFacesTimersAndTheWorker) {
     // own (this board's worker cycle would never let such a reading finish).
     dialog.Options().AlwaysHint = 1;
     dialog.ApplyOptions(false);
-    EXPECT_TRUE(board.hintVisible);
+    EXPECT_TRUE(board.HintVisible());
 
     dialog.OnCommand(1004);
     EXPECT_FALSE(dialog.Playing());
-    EXPECT_FALSE(board.autoPlaying);
-    EXPECT_FALSE(board.WorkerRunning());
-    EXPECT_FALSE(dialog.TimerInterval(CKessalyDlg::kSupervisorTimer));
-    EXPECT_FALSE(dialog.TimerInterval(CKessalyDlg::kClockTimer));
+    EXPECT_FALSE(board.AutoPlaying());
+    EXPECT_FALSE(dialog.GetAutoPlayer().Running());
+    EXPECT_FALSE(dialog.GetTimers().supervisor.Interval());
+    EXPECT_FALSE(dialog.GetTimers().clock.Interval());
     EXPECT_EQ(Start()->text(), "Start");
     EXPECT_TRUE(ShowsPicture(Start(), 56));
     EXPECT_EQ(ButtonsEnabled(), (Enabled{true, true, true}));
@@ -475,13 +477,13 @@ TEST_F(MainDialogTest, SupervisorStopsWhenAGameEndsUnlessPlayingAgain) {
         ShowScene("playing");
         FindGame();
         StartPlaying();
-        dialog.GetBoard().gameEnded = true;
-        // Without progress of the worker nothing is looked at.
-        dialog.OnTimer(CKessalyDlg::kSupervisorTimer);
+        // Without word from the worker nothing is looked at.
+        dialog.GetTimers().supervisor.Fire();
         EXPECT_TRUE(dialog.Playing());
+        dialog.GetAutoPlayer().Events().Push({AutoPlayEvent::Kind::GameEnded, {}});
         SupervisorAfterProgress();
         EXPECT_EQ(dialog.Playing(), again == 1);
-        EXPECT_EQ(dialog.GetBoard().gameEnded, again == 1);
+        EXPECT_TRUE(dialog.GetAutoPlayer().TakeEvents().empty()) << "every event taken";
         dialog_.reset();
         game_.Close();
     }
@@ -508,7 +510,7 @@ TEST_F(MainDialogTest, SupervisorStopsWhenTheGameWindowGoes) {
             game_.Close();
             break;
         }
-        dialog.OnTimer(CKessalyDlg::kSupervisorTimer);
+        dialog.GetTimers().supervisor.Fire();
         EXPECT_TRUE(dialog.Playing()) << "only after the worker's next cycle";
         SupervisorAfterProgress();
         EXPECT_FALSE(dialog.Playing());
@@ -526,26 +528,26 @@ TEST_F(MainDialogTest, AnErrorInTheWorkerStopsAutoPlayAndSaysWhy) {
     FindGame();
     StartPlaying();
     CKessalyBoard& board = dialog.GetBoard();
-    ASSERT_TRUE(WaitFor([&] { return !board.WorkerRunning(); }));
-    EXPECT_EQ(board.WorkerError(), "capture buffer exhausted");
+    ASSERT_TRUE(WaitFor([&] { return !dialog.GetAutoPlayer().Running(); }));
+    EXPECT_EQ(dialog.GetAutoPlayer().Error(), "capture buffer exhausted");
 
     // The supervisor ends auto-play without waiting for progress that will not come.
-    dialog.OnTimer(CKessalyDlg::kSupervisorTimer);
+    dialog.GetTimers().supervisor.Fire();
     EXPECT_FALSE(dialog.Playing());
-    EXPECT_FALSE(board.autoPlaying);
+    EXPECT_FALSE(board.AutoPlaying());
     EXPECT_EQ(Start()->text(), "Start");
-    EXPECT_FALSE(dialog.TimerInterval(CKessalyDlg::kSupervisorTimer));
+    EXPECT_FALSE(dialog.GetTimers().supervisor.Interval());
     EXPECT_TRUE(log.Has(LogLevel::Error, "auto-play worker failed: capture buffer exhausted"));
     EXPECT_TRUE(log.Has(LogLevel::Info, "auto-play stopped: an error: capture buffer exhausted"));
 
     // The status panel keeps saying why while the program goes on reading the table.
     clock_.Advance(1000);
-    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    dialog.GetTimers().monitor.Fire();
     EXPECT_EQ(dialog.PanelText(0), "Autoplay stopped: capture buffer exhausted");
-    EXPECT_TRUE(board.tableRecognised);
+    EXPECT_TRUE(board.TableRecognised());
     EXPECT_EQ(ButtonsEnabled(), (Enabled{true, true, true}));
     clock_.Advance(15000);
-    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    dialog.GetTimers().monitor.Fire();
     EXPECT_EQ(dialog.PanelText(0), "Monitoring game");
 }
 
@@ -603,16 +605,16 @@ TEST_F(MainDialogTest, ForegroundKeeperBringsTheGameToFrontDuringAutoPlayOnly) {
     shell.rect = {0, 0, 400, 300};
     const WindowHandle other = desktop_.AddWindow(shell);
     desktop_.SetForeground(other);
-    dialog.OnTimer(CKessalyDlg::kForegroundTimer);
+    dialog.GetTimers().foreground.Fire();
     EXPECT_EQ(desktop_.ForegroundWindow(), other) << "not while the user plays";
 
     StartPlaying();
     desktop_.SetForeground(other);
     desktop_.HoldButton(PhysicalButton::Left, true);
-    dialog.OnTimer(CKessalyDlg::kForegroundTimer);
+    dialog.GetTimers().foreground.Fire();
     EXPECT_EQ(desktop_.ForegroundWindow(), other) << "not while the user holds the button";
     desktop_.HoldButton(PhysicalButton::Left, false);
-    dialog.OnTimer(CKessalyDlg::kForegroundTimer);
+    dialog.GetTimers().foreground.Fire();
     EXPECT_EQ(desktop_.ForegroundWindow(), game_.Handle());
 }
 
@@ -632,22 +634,22 @@ TEST_F(MainDialogTest, ClockShowsElapsedTimeAndEndsAtThePlayTimeLimit) {
         StartPlaying();
         EXPECT_EQ(dialog.PanelText(1), "00:00:00");
         clock_.Advance(61'000);
-        dialog.OnTimer(CKessalyDlg::kClockTimer);
+        dialog.GetTimers().clock.Fire();
         EXPECT_EQ(dialog.PanelText(1), "00:01:01");
 
         const std::uint64_t until = c.stopsAtSeconds != 0 ? c.stopsAtSeconds : 24 * 3600;
         clock_.Advance((until - 61 - 1) * 1000);
-        dialog.OnTimer(CKessalyDlg::kClockTimer);
+        dialog.GetTimers().clock.Fire();
         EXPECT_TRUE(dialog.Playing());
         clock_.Advance(1000);
-        dialog.OnTimer(CKessalyDlg::kClockTimer);
+        dialog.GetTimers().clock.Fire();
         if (c.stopText != nullptr) {
             EXPECT_EQ(dialog.PanelText(1), c.stopText);
             EXPECT_FALSE(dialog.Playing());
         } else {
             EXPECT_EQ(dialog.PanelText(1), "00:00:00");
             clock_.Advance(1000);
-            dialog.OnTimer(CKessalyDlg::kClockTimer);
+            dialog.GetTimers().clock.Fire();
             EXPECT_EQ(dialog.PanelText(1), "00:00:01");
             EXPECT_TRUE(dialog.Playing());
         }
@@ -664,19 +666,31 @@ TEST_F(MainDialogTest, ShowHintShowsTheAdviceForAWhile) {
         ShowScene("playing");
         FindGame();
         CKessalyBoard& board = dialog.GetBoard();
-        board.hintVisible = false;
+        board.SetHintVisible(false);
         desktop_.ClearEvents();
         dialog.OnCommand(1011);
-        EXPECT_TRUE(board.hintVisible);
+        EXPECT_TRUE(board.HintVisible());
         EXPECT_FALSE(board.moves.empty());
         EXPECT_TRUE(Clicks().empty());
-        EXPECT_EQ(dialog.TimerInterval(CKessalyDlg::kHintTimer), board.postActionDelay + 2000);
-        dialog.OnTimer(CKessalyDlg::kHintTimer);
-        EXPECT_EQ(board.hintVisible, alwaysHint == 1);
-        EXPECT_FALSE(dialog.TimerInterval(CKessalyDlg::kHintTimer));
+        EXPECT_EQ(dialog.GetTimers().hint.Interval(), board.PostActionDelay() + 2000);
+        dialog.GetTimers().hint.Fire();
+        EXPECT_EQ(board.HintVisible(), alwaysHint == 1);
+        EXPECT_FALSE(dialog.GetTimers().hint.Interval());
         dialog_.reset();
         game_.Close();
     }
+}
+
+TEST_F(MainDialogTest, PlayHintPressesAfterAutoPlayWasStopped) {
+    CKessalyDlg& dialog = Open();
+    ShowScene("playing");
+    FindGame();
+    StartPlaying();
+    dialog.OnCommand(1004);
+    ASSERT_FALSE(dialog.Playing());
+    desktop_.ClearEvents();
+    dialog.OnCommand(1012);
+    EXPECT_EQ(Clicks().size(), 1u) << "the stop of auto-play still held the window's own press";
 }
 
 TEST_F(MainDialogTest, PlayHintClicksThenReadsAgainTenTimesAtMost) {
@@ -689,17 +703,17 @@ TEST_F(MainDialogTest, PlayHintClicksThenReadsAgainTenTimesAtMost) {
     dialog.OnCommand(1012);
     EXPECT_EQ(Clicks().size(), 1u);
     EXPECT_TRUE(board.moves.empty()) << "the played advice is not left on view";
-    EXPECT_EQ(dialog.TimerInterval(CKessalyDlg::kRereadTimer), board.postActionDelay + 600);
+    EXPECT_EQ(dialog.GetTimers().reread.Interval(), board.PostActionDelay() + 600);
 
     // The table is changing: read again every 300 ms, ten times.
     ShowChangingTable();
     for (int retry = 1; retry <= 10; ++retry) {
-        dialog.OnTimer(CKessalyDlg::kRereadTimer);
+        dialog.GetTimers().reread.Fire();
         EXPECT_EQ(dialog.HintRetries(), retry);
-        EXPECT_EQ(dialog.TimerInterval(CKessalyDlg::kRereadTimer), 300) << retry;
+        EXPECT_EQ(dialog.GetTimers().reread.Interval(), 300) << retry;
     }
-    dialog.OnTimer(CKessalyDlg::kRereadTimer);
-    EXPECT_FALSE(dialog.TimerInterval(CKessalyDlg::kRereadTimer));
+    dialog.GetTimers().reread.Fire();
+    EXPECT_FALSE(dialog.GetTimers().reread.Interval());
     EXPECT_EQ(dialog.PanelText(0).toStdString(), board.GetStatusText());
     EXPECT_EQ(dialog.PanelText(0).toLower(), " waiting");
     EXPECT_EQ(Clicks().size(), 1u);
@@ -713,26 +727,26 @@ TEST_F(MainDialogTest, PlayHintWithAlwaysHintShowsTheNextAdviceOnceRecognised) {
     CKessalyBoard& board = dialog.GetBoard();
     dialog.OnCommand(1012);
     EXPECT_FALSE(board.moves.empty());
-    dialog.OnTimer(CKessalyDlg::kHintTimer);
+    dialog.GetTimers().hint.Fire();
     ShowScene("betting");
-    dialog.OnTimer(CKessalyDlg::kRereadTimer);
-    EXPECT_FALSE(dialog.TimerInterval(CKessalyDlg::kRereadTimer));
-    EXPECT_TRUE(board.hintVisible);
-    EXPECT_EQ(dialog.TimerInterval(CKessalyDlg::kHintTimer), board.postActionDelay + 2000);
+    dialog.GetTimers().reread.Fire();
+    EXPECT_FALSE(dialog.GetTimers().reread.Interval());
+    EXPECT_TRUE(board.HintVisible());
+    EXPECT_EQ(dialog.GetTimers().hint.Interval(), board.PostActionDelay() + 2000);
 }
 
 TEST_F(MainDialogTest, PlayHintOnAnUnrecognisedTableLooksForTheGameAfresh) {
     CKessalyDlg& dialog = Open();
     ShowBlankPage();
-    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    dialog.GetTimers().monitor.Fire();
     CKessalyBoard& board = dialog.GetBoard();
-    ASSERT_FALSE(board.tableRecognised);
+    ASSERT_FALSE(board.TableRecognised());
     // The game moved to another window meanwhile.
     game_.Close();
     ShowScene("playing");
     desktop_.ClearEvents();
     dialog.OnCommand(1012);
-    EXPECT_EQ(board.gameWindow, game_.Handle());
+    EXPECT_EQ(board.GameWindow(), game_.Handle());
     EXPECT_EQ(Clicks().size(), 1u);
 }
 
@@ -802,12 +816,13 @@ TEST_F(MainDialogTest, ApplyOptionsPutsTheOptionsIntoEffect) {
     const CKessalyBoard& board = dialog.GetBoard();
     EXPECT_EQ(dialog.Options().PlaySpeed, 200);
     EXPECT_EQ(CConfig(ini_).GetInt("OPTIONS", "PlaySpeed", 0), 150) << "kept in memory only";
-    EXPECT_TRUE(board.cardCount);
-    EXPECT_TRUE(board.splitAAOnly);
-    EXPECT_TRUE(board.buyInsurance);
-    EXPECT_EQ(board.sideBetChoice, 2);
-    EXPECT_EQ(board.betValueChoice, 4);
-    EXPECT_FALSE(board.alwaysPlayAgain);
+    const PlaySettings settings = board.Settings();
+    EXPECT_TRUE(settings.strategy.cardCount);
+    EXPECT_TRUE(settings.strategy.splitAAOnly);
+    EXPECT_TRUE(settings.strategy.buyInsurance);
+    EXPECT_EQ(settings.sideBetChoice, 2);
+    EXPECT_EQ(settings.betValueChoice, 4);
+    EXPECT_FALSE(settings.alwaysPlayAgain);
     EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(tray_->hidden);
     ASSERT_EQ(sound_.played.size(), 1u);
@@ -877,7 +892,7 @@ TEST_F(MainDialogTest, WithoutLeaveToSeeTheScreenTheStatusSaysSoAndTheMenuAsksAg
     ASSERT_NE(askAgain, nullptr);
     // The first tick, with the window shown, asks the desktop.
     EXPECT_EQ(access.asked, 0);
-    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    dialog.GetTimers().monitor.Fire();
     EXPECT_EQ(access.asked, 1);
     const struct {
         ScreenAccessState state;
@@ -888,10 +903,10 @@ TEST_F(MainDialogTest, WithoutLeaveToSeeTheScreenTheStatusSaysSoAndTheMenuAsksAg
                  {ScreenAccessState::Failed, "Screen sharing failed"}};
     for (const auto& c : cases) {
         access.state = c.state;
-        dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+        dialog.GetTimers().monitor.Fire();
         EXPECT_EQ(dialog.PanelText(0), c.status);
         // Nothing is read while the screen may not be seen.
-        EXPECT_FALSE(dialog.GetBoard().tableRecognised) << c.status;
+        EXPECT_FALSE(dialog.GetBoard().TableRecognised()) << c.status;
     }
 
     // The command asks the desktop again, and says so at once.
@@ -904,7 +919,7 @@ TEST_F(MainDialogTest, WithoutLeaveToSeeTheScreenTheStatusSaysSoAndTheMenuAsksAg
     access.state = ScreenAccessState::Granted;
     FindGame();
     EXPECT_EQ(dialog.PanelText(0), "Monitoring game");
-    EXPECT_TRUE(dialog.GetBoard().tableRecognised);
+    EXPECT_TRUE(dialog.GetBoard().TableRecognised());
 }
 
 TEST_F(MainDialogTest, OnADesktopThatTakesNoInputOnlyShowHintIsOffered) {
@@ -933,13 +948,13 @@ TEST_F(MainDialogTest, WhereTheMouseIsGivenOnlyWhenAskedACommandAsksAndRunsOnceG
         EXPECT_EQ(dialog.PanelText(0), "Asking to use the mouse and keyboard");
         access.control = answer;
         clock_.Advance(1000);
-        dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+        dialog.GetTimers().monitor.Fire();
         EXPECT_EQ(dialog.PanelText(0), status);
     }
     EXPECT_EQ(access.askedControl, 2);
     access.control = ScreenAccessState::Granted;
     clock_.Advance(1000);
-    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    dialog.GetTimers().monitor.Fire();
     EXPECT_TRUE(Clicks().empty());
 
     // Given, Play Hint plays at once, asking nothing.
@@ -958,7 +973,7 @@ TEST_F(MainDialogTest, WhereTheMouseIsGivenOnlyWhenAskedACommandAsksAndRunsOnceG
     EXPECT_FALSE(dialog.Playing());
     access.control = ScreenAccessState::Granted;
     clock_.Advance(1000);
-    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    dialog.GetTimers().monitor.Fire();
     EXPECT_TRUE(dialog.Playing());
 
     // The user ends the sharing (and with it the mouse): auto-play stops at the next look.
@@ -1019,7 +1034,7 @@ TEST_F(MainDialogTest, WhatTabrovoSeesShowsEachLookAndSavesAReport) {
     ASSERT_NE(window, nullptr);
     // The next look records what it sees: the game's place, and the picture searched.
     clock_.Advance(1000);
-    dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+    dialog.GetTimers().monitor.Fire();
     EXPECT_EQ(window->Findings().toStdString().rfind("game: found at ", 0), 0u)
         << window->Findings().toStdString();
     EXPECT_FALSE(window->ShownSize().isEmpty());
@@ -1028,7 +1043,7 @@ TEST_F(MainDialogTest, WhatTabrovoSeesShowsEachLookAndSavesAReport) {
     ShowBlankPage();
     for (int tick = 0; tick < 6; ++tick) {
         clock_.Advance(1000);
-        dialog.OnTimer(CKessalyDlg::kMonitorTimer);
+        dialog.GetTimers().monitor.Fire();
     }
     EXPECT_EQ(window->Findings().toStdString().rfind("game: not found", 0), 0u)
         << window->Findings().toStdString();

@@ -1,12 +1,14 @@
 // The auto-play worker's timing: the cycle period, the follow-up after an overrun, the
-// second reading of long periods, and how fast it stops.
+// second reading of long periods, how fast it stops, and the events it tells.
 
 #include "ProgramBitmaps.h"
+#include "autoplay/AutoPlayer.h"
 #include "board/KessalyBoard.h"
 #include "platform/SystemClock.h"
 #include "platform/fake/FakeDesktop.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -68,16 +70,26 @@ private:
     WindowSystem& inner_;
 };
 
-// A board whose cycle only records when it started and takes a given time.
+// A board whose cycle only records when it started and takes a given time; the cycles from
+// `endsGameAt` on (counted from 0) find a game ended.
 class TimedBoard final : public CKessalyBoard {
 public:
-    TimedBoard(const BoardPlatform& platform, VirtualClock* clock, int cycleMs, int pauseMs)
-        : CKessalyBoard(platform), clock_(clock), cycleMs_(cycleMs), pauseMs_(pauseMs) {}
+    TimedBoard(const BoardPlatform& platform, VirtualClock* clock, int cycleMs, int pauseMs,
+               std::size_t endsGameAt = 1000)
+        : CKessalyBoard(platform), clock_(clock), cycleMs_(cycleMs), pauseMs_(pauseMs),
+          endsGameAt_(endsGameAt) {}
 
-    bool RunCycle(ReadFirst) override {
+    std::vector<std::uint64_t> Starts() {
+        const std::lock_guard guard(startsMutex_);
+        return starts_;
+    }
+
+protected:
+    bool Cycle(ReadFirst) override {
         {
             const std::lock_guard guard(startsMutex_);
             starts_.push_back(platform_.clock.TickMs());
+            gameEnded_ = starts_.size() > endsGameAt_;
         }
         if (clock_ != nullptr) {
             clock_->Advance(static_cast<std::uint64_t>(cycleMs_));
@@ -85,30 +97,34 @@ public:
         postActionDelay = pauseMs_;
         return true;
     }
-    std::vector<std::uint64_t> Starts() {
-        const std::lock_guard guard(startsMutex_);
-        return starts_;
-    }
 
 private:
     VirtualClock* clock_;
     int cycleMs_;
     int pauseMs_;
+    std::size_t endsGameAt_;
     std::mutex startsMutex_;
     std::vector<std::uint64_t> starts_;
 };
 
 class WorkerTest : public ::testing::Test {
 protected:
-    // Runs the worker until it has started `cycles` cycles; the cycle starts, in ms.
-    std::vector<std::uint64_t> Run(TimedBoard& board, std::size_t cycles) {
-        board.StartAutoPlay();
+    // Runs the worker at the half period until it has started `cycles` cycles; the cycle
+    // starts, in ms, and the events the worker told are kept in `events_`.
+    std::vector<std::uint64_t> Run(TimedBoard& board, int halfPeriod, std::size_t cycles) {
+        AutoPlayer player(board);
+        player.Start(halfPeriod);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (board.Starts().size() < cycles && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        board.StopAutoPlay(CounterReset::No);
+        player.Stop(CounterReset::No);
+        events_ = player.TakeEvents();
         return board.Starts();
+    }
+    int EventsOf(AutoPlayEvent::Kind kind) const {
+        return static_cast<int>(std::count_if(events_.begin(), events_.end(),
+                                              [kind](const auto& e) { return e.kind == kind; }));
     }
     static std::vector<std::uint64_t> Gaps(const std::vector<std::uint64_t>& starts) {
         std::vector<std::uint64_t> gaps;
@@ -122,24 +138,24 @@ protected:
     CountingWindows windows_{desktop_};
     EmbeddedBitmapResources resources_{ProgramBitmaps()};
     VirtualClock clock_;
+    std::vector<AutoPlayEvent> events_;
 };
 
 TEST_F(WorkerTest, CyclesStartOnePeriodApart) {
     TimedBoard board({windows_, desktop_, desktop_, clock_, resources_}, &clock_, 120, 500);
-    board.cycleHalfPeriod = 1000;
-    const auto starts = Run(board, 6);
+    const auto starts = Run(board, 1000, 6);
     ASSERT_GE(starts.size(), 6u);
     for (const std::uint64_t gap : Gaps(starts)) {
         EXPECT_EQ(gap, 2000u);
     }
-    EXPECT_GE(board.stepCounter.load(), 5);
+    EXPECT_GE(EventsOf(AutoPlayEvent::Kind::Cycled), 5);
+    EXPECT_EQ(EventsOf(AutoPlayEvent::Kind::GameEnded), 0);
 }
 
 TEST_F(WorkerTest, OverrunIsFollowedTwoHundredMillisecondsLater) {
     // A cycle of 300 ms and a pause of 500 ms overrun the 400 ms period.
     TimedBoard board({windows_, desktop_, desktop_, clock_, resources_}, &clock_, 300, 500);
-    board.cycleHalfPeriod = 200;
-    const auto starts = Run(board, 5);
+    const auto starts = Run(board, 200, 5);
     ASSERT_GE(starts.size(), 5u);
     for (const std::uint64_t gap : Gaps(starts)) {
         EXPECT_EQ(gap, 300u + 500u + 200u);
@@ -152,8 +168,7 @@ TEST_F(WorkerTest, LongPeriodsReadTheTableOnceMore) {
         SCOPED_TRACE(halfPeriod);
         windows_.searches = 0;
         TimedBoard board({windows_, desktop_, desktop_, clock_, resources_}, &clock_, 10, 0);
-        board.cycleHalfPeriod = halfPeriod;
-        const auto starts = Run(board, 4);
+        const auto starts = Run(board, halfPeriod, 4);
         ASSERT_GE(starts.size(), 4u);
         // Each further reading looks for the game window once.
         if (extraReadings) {
@@ -167,26 +182,42 @@ TEST_F(WorkerTest, LongPeriodsReadTheTableOnceMore) {
 TEST_F(WorkerTest, StopsQuicklyWhileACycleIsInItsPause) {
     SystemClock realClock;
     TimedBoard board({windows_, desktop_, desktop_, realClock, resources_}, nullptr, 0, 60000);
-    board.cycleHalfPeriod = 200;
-    board.StartAutoPlay();
+    AutoPlayer player(board);
+    player.Start(200);
     ASSERT_TRUE([&] {
         for (int i = 0; i < 2000 && board.Starts().empty(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return !board.Starts().empty();
     }());
-    EXPECT_TRUE(board.WorkerRunning());
+    EXPECT_TRUE(player.Running());
+    EXPECT_TRUE(board.AutoPlaying());
     const auto start = std::chrono::steady_clock::now();
-    board.StopAutoPlay(CounterReset::Yes);
+    player.Stop(CounterReset::Yes);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, std::chrono::milliseconds(3300));
-    EXPECT_FALSE(board.WorkerRunning());
-    EXPECT_EQ(board.stepCounter.load(), 0);
-    EXPECT_EQ(board.postActionDelay.load(), 0);
+    EXPECT_FALSE(player.Running());
+    EXPECT_TRUE(player.TakeEvents().empty());
+    EXPECT_EQ(board.PostActionDelay(), 0);
+    // Stopped, the board is the window's again: no stop stays requested for its own cycles.
+    EXPECT_FALSE(board.AutoPlaying());
+    EXPECT_FALSE(board.StopRequested());
     // A second start while one runs only brings the game forward.
-    board.StartAutoPlay();
-    board.StartAutoPlay();
-    board.StopAutoPlay(CounterReset::No);
+    player.Start(200);
+    player.Start(200);
+    player.Stop(CounterReset::No);
+}
+
+TEST_F(WorkerTest, AGameEndedIsToldOnceAfterItsCycle) {
+    TimedBoard board({windows_, desktop_, desktop_, clock_, resources_}, &clock_, 10, 0, 2);
+    Run(board, 500, 6);
+    ASSERT_GE(events_.size(), 4u);
+    // Two cycles, then the game found ended at the third and at every one after it.
+    EXPECT_EQ(events_[0].kind, AutoPlayEvent::Kind::Cycled);
+    EXPECT_EQ(events_[1].kind, AutoPlayEvent::Kind::Cycled);
+    EXPECT_EQ(events_[2].kind, AutoPlayEvent::Kind::GameEnded);
+    EXPECT_EQ(events_[3].kind, AutoPlayEvent::Kind::Cycled);
+    EXPECT_EQ(EventsOf(AutoPlayEvent::Kind::GameEnded), 1);
 }
 
 } // namespace

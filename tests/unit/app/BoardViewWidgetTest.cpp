@@ -36,11 +36,19 @@ TEST(BoardViewWidgetTest, ShowsTheBoardsPaintInOnePiece) {
     EXPECT_EQ(different, 0);
 }
 
+// A board whose statistics the test changes as a game's end would.
+class CountedBoard final : public CKessalyBoard {
+public:
+    using Board::gamesCounted;
+    using Board::lock;
+    using CKessalyBoard::CKessalyBoard;
+};
+
 // A still board costs no paint of the window at each look; a change paints it once.
 TEST(BoardViewWidgetTest, PaintsTheWindowOnlyWhenTheBoardsPictureChanged) {
     FakeDesktop desktop;
     const EmbeddedBitmapResources resources(ProgramBitmaps());
-    CKessalyBoard board(BoardPlatform{desktop, desktop, desktop, desktop, resources});
+    CountedBoard board(BoardPlatform{desktop, desktop, desktop, desktop, resources});
     BoardView view(board, nullptr);
     view.resize(227, 230);
     view.show();
