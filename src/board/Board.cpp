@@ -389,7 +389,7 @@ void Board::ClickAt(int x, int y, std::string_view control) {
         LogWarning("click ", control, " skipped: its point lies outside the game's window");
         return;
     }
-    if (!MayPress(control, *target, "")) {
+    if (HeldByTheUser(control) || !MayPress(control, *target, "")) {
         return;
     }
     LogInfo("click ", control, " at (", target->x, ", ", target->y, ")");
@@ -403,6 +403,14 @@ void Board::ClickAt(int x, int y, std::string_view control) {
     if (onRepaintRequest_) {
         onRepaintRequest_();
     }
+}
+
+bool Board::HeldByTheUser(std::string_view control) {
+    if (IsInputFree()) {
+        return false;
+    }
+    LogInfo("press of ", control, " held back: the user holds the mouse button");
+    return true;
 }
 
 bool Board::MayPress(std::string_view control, Point target, std::string_view table) {

@@ -208,6 +208,10 @@ protected:
     void SetStatus(int stringId);
     // A status line of the program's own words, for conditions the string table has none for.
     void SetStatusText(std::string text);
+    // Just before a press: whether the user holds the mouse button (pressing one of this
+    // program's buttons, say) since the table was read. A press then would take the pointer
+    // from under the user's press; it is held back and the log says so.
+    bool HeldByTheUser(std::string_view control);
     // On the reading thread, before every press: whether `control` may be pressed at `target`
     // while the table reads as `table` ("" for a screen without a table), and if so the press
     // is counted. The same press again within a couple of seconds is held back: the picture

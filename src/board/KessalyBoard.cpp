@@ -654,7 +654,8 @@ bool CKessalyBoard::ScoreSteps(ScoreSource source, const CExtBitmap& picture) {
                                                            : "score-continue"};
     }
     if (source == ScoreSource::EndPanel) {
-        if (AutoPlaying() && performMoves && !StopRequested()) {
+        if (AutoPlaying() && performMoves && !StopRequested() &&
+            !HeldByTheUser("endpanel-continue")) {
             screen.FindEndPanel(PanelClick::Yes);
         }
     } else {
@@ -938,7 +939,8 @@ bool CKessalyBoard::Cycle(ReadFirst readFirst) {
             // Nothing is clicked when the window has gone since the reading, nor pressed again
             // before the picture has had time to show the last press.
             const auto target = ClickToScreen(moves.front().clickX, moves.front().clickY);
-            if (target && MayPress(ControlName(moves.front()), *target, loggedReading_)) {
+            if (target && !HeldByTheUser(ControlName(moves.front())) &&
+                MayPress(ControlName(moves.front()), *target, loggedReading_)) {
                 LogInfo("click ", ControlName(moves.front()), " at (", target->x, ", ", target->y,
                         ")");
                 Clock& clock = platform_.clock;

@@ -297,6 +297,26 @@ TEST_F(BoardTest, CountingBetsByTheCount) {
     EXPECT_EQ(board_.chosenBetLevel, 0);
 }
 
+// The user presses (on this program's Stop, say) while a reading is under way: what the reading
+// advises is not pressed, on a screen of the game or at the table.
+TEST_F(BoardTest, APressTheUserBeginsDuringTheReadingIsNotPressedUnder) {
+    // At the table the cycle looks at the button once more just before it presses, and ends.
+    for (const auto& [scene, said] :
+         {std::pair{"letsplay", true}, std::pair{"score", true}, std::pair{"playing", false}}) {
+        SCOPED_TRACE(scene);
+        Show(scene);
+        perform_ = PerformMoves::Yes;
+        desktop_.HoldButton(PhysicalButton::Left, false);
+        desktop_.AdvanceMs(3000);
+        test::RecordingLog log;
+        desktop_.ClearEvents();
+        desktop_.HoldButtonAfterCapture(PhysicalButton::Left, {510, 380});
+        Cycle();
+        EXPECT_TRUE(Buttons().empty());
+        EXPECT_EQ(log.Has(LogLevel::Info, "held back: the user holds the mouse button"), said);
+    }
+}
+
 TEST_F(BoardTest, PlaysTheDecisionAndHoldsWhileTheUserHoldsTheButton) {
     Show("playing");
     ASSERT_TRUE(Cycle());

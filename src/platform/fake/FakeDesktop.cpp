@@ -136,6 +136,11 @@ bool FakeDesktop::CaptureInto(const Rect& rect, Bitmap& target) {
         return false;
     }
     target = CropBitmap(rect);
+    if (heldAfterCapture_ && heldAfterCapture_->second.width == rect.Width() &&
+        heldAfterCapture_->second.height == rect.Height()) {
+        held_[heldAfterCapture_->first] = true;
+        heldAfterCapture_.reset();
+    }
     return true;
 }
 

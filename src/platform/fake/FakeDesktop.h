@@ -80,6 +80,11 @@ public:
     void SetDepth(int depth) { depth_ = depth; }
     void SetSwapped(bool swapped) { swapped_ = swapped; }
     void HoldButton(PhysicalButton button, bool held) { held_[button] = held; }
+    // The user presses `button` just after the next capture of an area of `size`, and holds
+    // it: the program reads a screen the user is about to press on.
+    void HoldButtonAfterCapture(PhysicalButton button, Size size) {
+        heldAfterCapture_ = {button, size};
+    }
     void HoldControl(bool held) { controlHeld_ = held; }
     void AdvanceMs(std::uint64_t milliseconds) { now_ += milliseconds; }
     const std::vector<InputEvent>& Events() const { return events_; }
@@ -164,6 +169,7 @@ private:
     WindowHandle foreground_ = kNoWindow;
     Point pointer_{0, 0};
     std::map<PhysicalButton, bool> held_;
+    std::optional<std::pair<PhysicalButton, Size>> heldAfterCapture_;
     bool swapped_ = false;
     bool controlHeld_ = false;
     // Control as the program's own key events hold it.
