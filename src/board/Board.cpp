@@ -96,9 +96,6 @@ std::vector<std::string> Board::ScaleAdvice() const {
 bool Board::Recognise(const Rect&) {
     return true;
 }
-bool Board::HandleSpecialScreen(const CExtBitmap&) {
-    return false;
-}
 bool Board::Cycle(ReadFirst) {
     return true;
 }

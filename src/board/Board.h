@@ -86,7 +86,6 @@ public:
     virtual std::string GameTitleSuffix() const = 0;
     virtual void Reset();
     virtual bool Recognise(const Rect& captureRect);
-    virtual bool HandleSpecialScreen(const CExtBitmap& image);
     // One cycle: with ReadFirst::Yes the game is looked for and the table read; then the advice
     // is built and, with PerformMoves::Yes, its first move pressed. False when the table could
     // not be read, another reading was under way, or the press was not made.

@@ -3,6 +3,7 @@
 #include "image/Bitmap.h"
 #include "image/Geometry.h"
 #include "image/ScaledSearch.h"
+#include "reader/TableReading.h"
 #include "screen/LocateFindings.h"
 #include "strategy/Strategy.h"
 
@@ -11,34 +12,6 @@
 #include <vector>
 
 namespace tabrovo {
-
-// One reference compared with the captured game area at its place, by the board's measure:
-// every pixel of the reference (but its mask colour) within `tolerance` (straight-line RGB
-// distance) of the pixel under it.
-struct ReferenceCheck {
-    // What the reference shows, in the user's words ("Hit button", "rank 6 (black)").
-    std::string name;
-    int id = 0;
-    // The reference's top-left pixel in the captured area, and its size.
-    Point place;
-    Size size;
-    double tolerance = 0;
-    // The worst pixel's distance, and how many of the compared pixels lie beyond tolerance.
-    double distance = 0;
-    int differing = 0;
-    int compared = 0;
-    bool matched = false;
-};
-
-// A card as the board read it, with the checks that read it.
-struct CardFinding {
-    // As the log names it: "10H", "AS", "??" face down.
-    std::string text;
-    ReferenceCheck rank;
-    // The suit reference that matched, or the closest one when none did (the card is then
-    // taken for clubs).
-    std::optional<ReferenceCheck> suit;
-};
 
 // Everything one reading of the game found and decided, for a user who asks why: where the
 // program looked and how close it came, the scale and zoom, every reference checked on the

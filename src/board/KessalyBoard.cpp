@@ -9,36 +9,6 @@
 namespace tabrovo {
 namespace {
 
-// Reference bitmaps of the table.
-constexpr int kRedRanks = 215;
-constexpr int kBlackRanks = 202;
-constexpr int kFaceDown = 5509;
-constexpr int kHeart = 5501;
-constexpr int kDiamond = 5500;
-constexpr int kSpade = 5502;
-constexpr int kClub = 5503;
-constexpr int kHitFirst = 5537;
-constexpr int kHitSecond = 5554;
-constexpr int kStand = 5538;
-constexpr int kAnchor = GameScreen::kAnchorId;
-constexpr int kDoubleButton = 5555;
-constexpr int kSplitButton = 5556;
-constexpr int kDealFirst = 5539;
-constexpr int kDealSecond = 5548;
-constexpr int kChip25 = 5534;
-constexpr int kChip50 = 5540;
-constexpr int kChip100 = 5541;
-constexpr int kChip250 = 5542;
-constexpr int kAutoDealOn = 5552;
-constexpr int kInsuranceOffer = 5551;
-constexpr int kLetsPlay = 5122;
-constexpr int kOkButton = 5549;
-constexpr int kScoreLine = 5146;
-constexpr int kSideBetScreen = 5145;
-constexpr int kPlayingTable = 5222;
-constexpr int kScoreDigits = 2000;
-constexpr int kSmallDigits = 5208;
-constexpr int kMinusSign = 5109;
 // Pictures of the button or emblem a special screen needs.
 constexpr int kAutoDealPicture = 5553;
 constexpr int kInsurancePicture = 5550;
@@ -67,17 +37,8 @@ constexpr ColorRef kCardBack = 0xA9516E;
 constexpr int kGlyphWidth = 11;
 constexpr int kGlyphHeight = 13;
 
-constexpr ColorRef kDigitMask = 0x0000FF;
-constexpr int kCaptureWidth = 510;
-constexpr int kCaptureHeight = 380;
-constexpr int kPlayerRow = 122;
-constexpr int kDealerRow = 6;
-// A hand lies in a strip of 100 columns, its cards 24 apart. A hand set aside after a split lies
-// right of the player's, its cards 14 columns apart from column 400: a rank or suit glyph is at
-// most 10 columns wide, so each card's glyphs show whole though the next card covers the rest.
-constexpr CardStrip kPlayerStrip{kPlayerRow, 200, 300, 20};
-constexpr CardStrip kDealerStrip{kDealerRow, 200, 300, 20};
-constexpr CardStrip kAsideStrip{kPlayerRow, 398, 470, 10};
+constexpr int kCaptureWidth = KessalyReader::kCaptureWidth;
+constexpr int kCaptureHeight = KessalyReader::kCaptureHeight;
 
 // The advice's moves: marker in the board view, point to click in the game.
 constexpr Move kBetMoves[5] = {
@@ -90,96 +51,10 @@ constexpr Move kStandMove{136, 154, 348, 346};
 constexpr Move kDoubleMove{22, 144, 134, 288};
 constexpr Move kSplitMove{184, 144, 448, 288};
 
-std::vector<int> ReferenceIds() {
-    std::vector<int> ids = {kFaceDown,     kHeart,         kDiamond,        kSpade,     kClub,
-                            kHitFirst,     kHitSecond,     kStand,          kDealFirst, kDealSecond,
-                            kDoubleButton, kSplitButton,   kChip25,         kChip50,    kChip100,
-                            kChip250,      kAutoDealOn,    kInsuranceOffer, kLetsPlay,  kOkButton,
-                            kScoreLine,    kSideBetScreen, kPlayingTable,   kMinusSign, kAnchor};
-    for (int i = 0; i < 13; ++i) {
-        ids.push_back(kRedRanks + i);
-        ids.push_back(kBlackRanks + i);
-    }
-    for (int d = 0; d < 10; ++d) {
-        ids.push_back(kScoreDigits + d);
-        ids.push_back(kSmallDigits + d);
-    }
-    return ids;
-}
-
-// A hand as the game's own log names it: rank and suit letter ("10H", "AS"), "??" face down.
-std::string HandText(const CardSet& hand) {
-    static constexpr const char* kRanks[] = {"",  "",  "2",  "3", "4", "5", "6", "7",
-                                             "8", "9", "10", "J", "Q", "K", "A"};
-    static constexpr char kSuits[] = {'?', 'D', 'H', 'S', 'C'};
-    std::string text;
-    for (int i = 0; i < hand.GetCount(); ++i) {
-        const Card& card = hand.GetAt(i);
-        text += i > 0 ? " " : "";
-        if (card.rank >= 2 && card.rank <= Rank::kAce && card.suit >= 0 && card.suit <= 4) {
-            text += kRanks[card.rank];
-            text += kSuits[card.suit];
-        } else {
-            text += "??";
-        }
-    }
-    return text;
-}
-
-// What each reference shows, as the findings name it.
-std::string ReferenceName(int id) {
-    static constexpr const char* kRanks[] = {"2", "3",  "4", "5", "6", "7", "8",
-                                             "9", "10", "J", "Q", "K", "A"};
-    if (id >= kRedRanks && id < kRedRanks + 13) {
-        return std::string("rank ") + kRanks[id - kRedRanks] + " (red)";
-    }
-    if (id >= kBlackRanks && id < kBlackRanks + 13) {
-        return std::string("rank ") + kRanks[id - kBlackRanks] + " (black)";
-    }
-    if (id >= kScoreDigits && id < kScoreDigits + 10) {
-        return "score digit " + std::to_string(id - kScoreDigits);
-    }
-    if (id >= kSmallDigits && id < kSmallDigits + 10) {
-        return "small digit " + std::to_string(id - kSmallDigits);
-    }
-    static const std::map<int, const char*> kNames = {
-        {kFaceDown, "face-down card"},
-        {kHeart, "suit hearts"},
-        {kDiamond, "suit diamonds"},
-        {kSpade, "suit spades"},
-        {kClub, "suit clubs"},
-        {kHitFirst, "Hit button"},
-        {kHitSecond, "Hit button (other look)"},
-        {kStand, "Stand button"},
-        {kAnchor, "anchor"},
-        {kDoubleButton, "Double button"},
-        {kSplitButton, "Split button"},
-        {kDealFirst, "Deal button"},
-        {kDealSecond, "Deal button (other look)"},
-        {kChip25, "chip 25 selected"},
-        {kChip50, "chip 50 selected"},
-        {kChip100, "chip 100 selected"},
-        {kChip250, "chip 250 selected"},
-        {kAutoDealOn, "Auto Deal switched on"},
-        {kInsuranceOffer, "insurance offer"},
-        {kLetsPlay, "Let's Play button"},
-        {kOkButton, "OK button"},
-        {kScoreLine, "score panel"},
-        {kSideBetScreen, "side-bet choice"},
-        {kPlayingTable, "playing table"},
-        {kMinusSign, "minus sign"},
-    };
-    const auto found = kNames.find(id);
-    return found != kNames.end() ? found->second : "picture " + std::to_string(id);
-}
-
 } // namespace
 
-CKessalyBoard::CKessalyBoard(const BoardPlatform& platform) : Board(platform) {
-    // A reference that fails to load stays empty and so matches nothing.
-    for (const int id : ReferenceIds()) {
-        references_[id].LoadFromResource(id, platform.resources);
-    }
+CKessalyBoard::CKessalyBoard(const BoardPlatform& platform)
+    : Board(platform), reader_(platform.resources) {
     for (const int id :
          {kDealPicture, kHitPicture, kStandPicture, kDoublePicture, kSplitPicture, kBlackRankStrip,
           kRedRankStrip, kClubSymbol, kDiamondSymbol, kHeartSymbol, kSpadeSymbol, kChipPictures,
@@ -213,36 +88,6 @@ void CKessalyBoard::RememberAdvice() {
 bool CKessalyBoard::IsAdviceUnchanged() {
     const std::lock_guard guard(lock);
     return moves == savedMoves;
-}
-
-bool CKessalyBoard::Match(int id, const CExtBitmap& picture, int x, int y, double distance,
-                          ColorRef mask) const {
-    if (Recording() != nullptr && !scanning_) {
-        NoteCheck(id, picture, x, y, distance, mask);
-    }
-    const auto found = references_.find(id);
-    return found != references_.end() && found->second.MatchAt(picture, x, y, mask, distance);
-}
-
-ReferenceCheck CKessalyBoard::CheckOf(int id, const CExtBitmap& picture, int x, int y,
-                                      double distance, ColorRef mask) const {
-    ReferenceCheck check{std::string(ReferenceName(id)), id, {x, y}, {}, distance};
-    const auto found = references_.find(id);
-    if (found == references_.end()) {
-        return check;
-    }
-    check.size = found->second.GetSize();
-    const CExtBitmap::Distance measured = found->second.DistanceAt(picture, x, y, mask, distance);
-    check.distance = measured.largest;
-    check.differing = measured.differing;
-    check.compared = measured.compared;
-    check.matched = measured.compared > 0 && measured.differing == 0;
-    return check;
-}
-
-void CKessalyBoard::NoteCheck(int id, const CExtBitmap& picture, int x, int y, double distance,
-                              ColorRef mask) const {
-    Recording()->checks.push_back(CheckOf(id, picture, x, y, distance, mask));
 }
 
 void CKessalyBoard::GetCaptureRect(Rect& out) {
@@ -300,16 +145,37 @@ bool CKessalyBoard::Recognise(const Rect& captureRect) {
 }
 
 void CKessalyBoard::RecogniseCapture() {
+    Findings* findings = Recording();
+    const TableReading reading = reader_.Read(image, screen, findings != nullptr);
+    if (findings != nullptr) {
+        findings->checks = reading.notes.checks;
+        findings->dealer = reading.notes.dealer;
+        findings->player = reading.notes.player;
+        findings->aside = reading.notes.aside;
+    }
+    Apply(reading);
+}
+
+TableReading CKessalyBoard::LastReading() const {
+    const std::lock_guard guard(lock);
+    return lastReading_;
+}
+
+void CKessalyBoard::Apply(const TableReading& reading) {
+    {
+        const std::lock_guard guard(lock);
+        lastReading_ = reading;
+    }
     offerRead_ = false;
-    autoDealOn = Match(kAutoDealOn, image, 105, 326, 45);
-    if (HandleSpecialScreen(image)) {
+    autoDealOn = reading.autoDealOn;
+    if (AnswerScreen(reading)) {
         coveredReadings_ = 0;
         tableRecognised_ = false;
         ClearAdvice();
         return;
     }
     if (!tableRecognised_) {
-        NoteCoveredTable(image);
+        NoteCoveredTable(reading);
         if (waitingCount > 10) {
             gameWindow_ = kNoWindow;
         }
@@ -319,7 +185,7 @@ void CKessalyBoard::RecogniseCapture() {
     // The window may move between finding the game and taking this picture. A picture whose
     // anchor is not at the game's origin shows the table shifted and is not read: its cards
     // and buttons would be misread, played and counted.
-    if (!Match(kAnchor, image, 16, 60, 25)) {
+    if (!reading.anchorShown) {
         SetStatus(StringId::kWaiting);
         tableRecognised_ = false;
         if (Findings* findings = Recording()) {
@@ -327,7 +193,7 @@ void CKessalyBoard::RecogniseCapture() {
         }
         return;
     }
-    ReadCardsAndButtons(image);
+    TakeTable(reading);
     // Every play is chosen against the dealer's card, which the table shows whenever it
     // offers one: where none is seen, something lies over it (a notification, the desktop's
     // overview, another window), and the table is not read until it goes.
@@ -347,17 +213,7 @@ void CKessalyBoard::RecogniseCapture() {
     }
     dealerUnseenLogged_ = false;
     SetStatus(AutoPlaying() && !gameEnded_ ? StringId::kPlaying : StringId::kMonitoringGame);
-    if (Match(kChip25, image, 251, 280, 45)) {
-        shownBetLevel = 2;
-    } else if (Match(kChip50, image, 273, 238, 45)) {
-        shownBetLevel = 3;
-    } else if (Match(kChip100, image, 300, 280, 45)) {
-        shownBetLevel = 4;
-    } else if (Match(kChip250, image, 344, 275, 45)) {
-        shownBetLevel = 5;
-    } else {
-        shownBetLevel = 1;
-    }
+    shownBetLevel = reading.chipLevel;
     CountReading();
 }
 
@@ -369,147 +225,17 @@ void CKessalyBoard::CountReading() {
     count.RecordReading(seen, dealer, dealVisible ? DealButton::Visible : DealButton::Hidden);
 }
 
-void CKessalyBoard::ReadCardsAndButtons(const CExtBitmap& picture) {
-    actionAvailable = hitVisible = standVisible = dealVisible = false;
-    doubleVisible = splitVisible = false;
-    player.RemoveAll();
-    dealer.RemoveAll();
-    aside.RemoveAll();
-    scanning_ = true;
-    Findings* findings = Recording();
-    ReadHand(picture, kPlayerStrip, player, findings != nullptr ? &findings->player : nullptr);
-    ReadHand(picture, kDealerStrip, dealer, findings != nullptr ? &findings->dealer : nullptr);
-    ReadHand(picture, kAsideStrip, aside, findings != nullptr ? &findings->aside : nullptr);
-    scanning_ = false;
-    hitVisible =
-        Match(kHitFirst, picture, 206, 340, 45) || Match(kHitSecond, picture, 206, 341, 45);
-    standVisible = Match(kStand, picture, 300, 341, 45);
-    dealVisible =
-        Match(kDealFirst, picture, 357, 336, 45) || Match(kDealSecond, picture, 309, 345, 45);
-    doubleVisible = Match(kDoubleButton, picture, 104, 272, 45);
-    splitVisible = Match(kSplitButton, picture, 418, 272, 45);
-    insuranceVisible = Match(kInsuranceOffer, picture, 366, 127, 28);
-    actionAvailable = dealVisible || hitVisible || standVisible;
-}
-
-void CKessalyBoard::ReadHand(const CExtBitmap& picture, const CardStrip& strip, CardSet& hand,
-                             std::vector<CardFinding>* noted) const {
-    std::vector<int> columns;
-    for (int x = strip.from; x < strip.to;) {
-        Card card;
-        if (IdentifyCard(x, strip.row, picture, card)) {
-            hand.Add(card);
-            columns.push_back(x);
-            x += strip.skip;
-        } else {
-            ++x;
-        }
-    }
-    if (noted != nullptr) {
-        NoteHand(picture, strip.row, hand, columns, *noted);
-    }
-}
-
-void CKessalyBoard::NoteHand(const CExtBitmap& picture, int row, const CardSet& hand,
-                             const std::vector<int>& columns,
-                             std::vector<CardFinding>& cards) const {
-    cards.clear();
-    const auto fewerDiffering = [](const ReferenceCheck& a, const ReferenceCheck& b) {
-        return a.differing * std::max(b.compared, 1) < b.differing * std::max(a.compared, 1);
-    };
-    for (std::size_t i = 0; i < columns.size() && i < static_cast<std::size_t>(hand.GetCount());
-         ++i) {
-        const int x = columns[i];
-        const Card& card = hand.GetAt(static_cast<int>(i));
-        CardFinding noted;
-        CardSet one;
-        one.Add(card);
-        noted.text = HandText(one);
-        if (card.rank == Rank::kFaceDown) {
-            noted.rank = CheckOf(kFaceDown, picture, x, row, 45);
-        } else {
-            const int index = card.rank - 2;
-            const ReferenceCheck red = CheckOf(kRedRanks + index, picture, x, row, 115);
-            const ReferenceCheck black = CheckOf(kBlackRanks + index, picture, x, row, 115);
-            noted.rank = red.matched ? red : black;
-            // The suit as IdentifySuit looks for it: the first that matches, in its order.
-            for (const int suit : {kHeart, kDiamond, kSpade, kClub}) {
-                const ReferenceCheck check = CheckOf(suit, picture, x, row + 22, 160);
-                if (check.matched) {
-                    noted.suit = check;
-                    break;
-                }
-                if (!noted.suit || fewerDiffering(check, *noted.suit)) {
-                    noted.suit = check;
-                }
-            }
-        }
-        cards.push_back(noted);
-    }
-}
-
-bool CKessalyBoard::IdentifyCard(int x, int y, const CExtBitmap& picture, Card& card) const {
-    card.rank = Rank::kNone;
-    for (int i = 0; i < 13; ++i) {
-        if (Match(kRedRanks + i, picture, x, y, 115) ||
-            Match(kBlackRanks + i, picture, x, y, 115)) {
-            IdentifySuit({x, y + 22}, picture, card);
-            card.rank = i + 2;
-            if (card.suit == Suit::kUnknown) {
-                card.suit = Suit::kClubs;
-            }
-            return true;
-        }
-        // The face-down card comes right after the two, before any other rank.
-        if (i == 0 && Match(kFaceDown, picture, x, y, 45)) {
-            card.rank = Rank::kFaceDown;
-            return true;
-        }
-    }
-    return false;
-}
-
-void CKessalyBoard::IdentifySuit(Point at, const CExtBitmap& picture, Card& card) const {
-    const std::pair<int, int> suits[] = {{kHeart, Suit::kHearts},
-                                         {kDiamond, Suit::kDiamonds},
-                                         {kSpade, Suit::kSpades},
-                                         {kClub, Suit::kClubs}};
-    for (const auto& [id, suit] : suits) {
-        if (Match(id, picture, at.x, at.y, 160)) {
-            card.suit = suit;
-            return;
-        }
-    }
-}
-
-int CKessalyBoard::ReadNumber(const CExtBitmap& picture, int x0, int y) const {
-    std::string text;
-    bool started = false;
-    for (int x = x0; x < x0 + 50; ++x) {
-        for (int d = 0; d < 10; ++d) {
-            if (Match(kScoreDigits + d, picture, x, y, 75, kDigitMask) ||
-                Match(kSmallDigits + d, picture, x, y, 75, kDigitMask)) {
-                text += static_cast<char>('0' + d);
-                x += 4;
-                started = true;
-                break;
-            }
-            if (!started && Match(kMinusSign, picture, x, y, 75, kDigitMask)) {
-                text.insert(text.begin(), '-');
-                x += 5;
-                started = true;
-                break;
-            }
-        }
-    }
-    // Ten digits at most fit in 50 columns; a longer number than an int holds cannot occur.
-    long long value = 0;
-    for (const char c : text) {
-        if (c != '-') {
-            value = std::min(value * 10 + (c - '0'), 2147483647LL);
-        }
-    }
-    return static_cast<int>(!text.empty() && text.front() == '-' ? -value : value);
+void CKessalyBoard::TakeTable(const TableReading& reading) {
+    player = reading.player;
+    dealer = reading.dealer;
+    aside = reading.aside;
+    hitVisible = reading.buttons.hit;
+    standVisible = reading.buttons.stand;
+    dealVisible = reading.buttons.deal;
+    doubleVisible = reading.buttons.doubleDown;
+    splitVisible = reading.buttons.split;
+    insuranceVisible = reading.insuranceOffer;
+    actionAvailable = reading.ActionAvailable();
 }
 
 void CKessalyBoard::ShowSpecial(int pictureId) {
@@ -535,50 +261,49 @@ bool CKessalyBoard::AnswerSpecial(int pictureId, std::string_view screenName, Po
     return true;
 }
 
-bool CKessalyBoard::HandleSpecialScreen(const CExtBitmap& picture) {
+// The game's screens in the order they are answered; the table itself is not one of them (it
+// is played by the cycle's advice), but it is where the table is taken as recognised.
+bool CKessalyBoard::AnswerScreen(const TableReading& reading) {
     specialShown = false;
-    if (Options().cardCount && autoDealOn) {
+    const StrategyOptions options = Options();
+    if (options.cardCount && reading.autoDealOn) {
         return AnswerSpecial(kAutoDealPicture, "Auto Deal is on", {110, 337}, "autodeal");
     }
-    if (InsuranceWanted(RunningCount(), Options()) &&
-        Match(kInsuranceOffer, picture, 366, 127, 28)) {
+    if (reading.insuranceOffer && InsuranceWanted(RunningCount(), options)) {
         // The table lies under the offer all the same: its cards count, and the log and the
         // coach hold the user's answer to the offer against them.
         ClearAdvice();
-        ReadCardsAndButtons(picture);
+        TakeTable(reading);
         CountReading();
         offerRead_ = true;
         LogReading();
         ReportReading();
         return AnswerSpecial(kInsurancePicture, "insurance offer", {368, 138}, "insurance");
     }
-    if (Match(kLetsPlay, picture, 234, 317, 28)) {
+    switch (reading.screen) {
+    case GameScreenKind::LetsPlay:
         return AnswerSpecial(kLetsPlayPicture, "Let's Play", {291, 325}, "letsplay");
-    }
-    if (Match(kOkButton, picture, 266, 285, 28)) {
+    case GameScreenKind::Ok:
         return AnswerSpecial(kOkPicture, "OK", {298, 296}, "ok");
-    }
-    if (Match(kScoreLine, picture, 122, 183, 75)) {
+    case GameScreenKind::ScorePanel:
         ShowSpecial(kOkPicture);
-        return ScoreSteps(ScoreSource::Panel, picture);
-    }
-    if (Match(kScoreLine, picture, 122, 202, 75)) {
+        return ScoreSteps(ScoreSource::Panel, reading.score);
+    case GameScreenKind::LowerScorePanel:
         ShowSpecial(kOkPicture);
-        return ScoreSteps(ScoreSource::LowerPanel, picture);
-    }
-    if (screen.FindEndPanel(PanelClick::No) == 'X') {
+        return ScoreSteps(ScoreSource::LowerPanel, reading.score);
+    case GameScreenKind::EndPanel:
         ShowSpecial(kOkPicture);
-        return ScoreSteps(ScoreSource::EndPanel, picture);
-    }
-    if (Match(kSideBetScreen, picture, 191, 35, 75)) {
+        return ScoreSteps(ScoreSource::EndPanel, reading.score);
+    case GameScreenKind::SideBet:
         return SideBetSteps();
-    }
-    if (Match(kPlayingTable, picture, 63, 68, 28)) {
-        // The status follows once the table has been read whole (RecogniseCapture).
+    case GameScreenKind::Table:
+        // The status follows once the table has been taken whole (Apply).
         scoreCounted = false;
         tableRecognised_ = true;
         tableShown = true;
         return false;
+    case GameScreenKind::Unknown:
+        break;
     }
     scoreCounted = false;
     SetStatus(StringId::kWaiting);
@@ -591,8 +316,8 @@ bool CKessalyBoard::HandleSpecialScreen(const CExtBitmap& picture) {
 // it, reading after reading: something lies over the game. Where the desktop does not say
 // which windows lie in front (Wayland), this is how the user learns why nothing happens. A
 // screen of the game on its way in shows nothing known for a reading or two: said at the third.
-void CKessalyBoard::NoteCoveredTable(const CExtBitmap& picture) {
-    if (!Match(kAnchor, picture, 16, 60, 25)) {
+void CKessalyBoard::NoteCoveredTable(const TableReading& reading) {
+    if (!reading.anchorShown) {
         coveredReadings_ = 0;
         return;
     }
@@ -607,24 +332,13 @@ void CKessalyBoard::NoteCoveredTable(const CExtBitmap& picture) {
     }
 }
 
-bool CKessalyBoard::ScoreSteps(ScoreSource source, const CExtBitmap& picture) {
+bool CKessalyBoard::ScoreSteps(ScoreSource source, int score) {
     constexpr std::string_view kPanels[] = {"score panel", "lower score panel",
                                             "end-of-game panel"};
     if (Findings* findings = Recording()) {
         findings->screen = kPanels[static_cast<int>(source)];
     }
     if (!scoreCounted) {
-        int score = 0;
-        if (source == ScoreSource::EndPanel) {
-            score = screen.ReadEndPanelTokens();
-        } else {
-            scanning_ = true;
-            score = ReadNumber(picture, 400, 179);
-            if (score == 0) {
-                score = ReadNumber(picture, 400, 198);
-            }
-            scanning_ = false;
-        }
         if (Findings* findings = Recording()) {
             findings->score = score;
         }

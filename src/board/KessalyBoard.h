@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/Board.h"
+#include "reader/KessalyReader.h"
 #include "strategy/CardCount.h"
 #include "strategy/CardSet.h"
 #include "strategy/Move.h"
@@ -10,15 +11,6 @@
 #include <string_view>
 
 namespace tabrovo {
-
-// Where a hand's cards are looked for: the row, the columns scanned, and how far the scan jumps
-// past a card found so that one card is not read twice.
-struct CardStrip {
-    int row;
-    int from;
-    int to;
-    int skip;
-};
 
 // The board of Kessaly: its reference bitmaps, the reading of its table, the card count,
 // the decision and the moves.
@@ -30,7 +22,6 @@ public:
     std::string GameTitleSuffix() const override { return " in Kessaly"; }
     void Reset() override;
     bool Recognise(const Rect& captureRect) override;
-    bool HandleSpecialScreen(const CExtBitmap& image) override;
     void ClearAdvice() override;
     void ResetCounters() override;
     void RememberAdvice() override;
@@ -42,12 +33,13 @@ public:
     // One card of the view, its top-left corner at (x, y).
     void DrawCard(Canvas& canvas, int x, int y, const Card& card) const;
 
-    // Everything a reading does after the capture, on `image`: special screens, cards,
-    // buttons, chip and count.
+    // Everything a reading does after the capture: `image` read, and the reading taken.
     void RecogniseCapture();
-    bool IdentifyCard(int x, int y, const CExtBitmap& image, Card& card) const;
-    void IdentifySuit(Point at, const CExtBitmap& image, Card& card) const;
-    int ReadNumber(const CExtBitmap& image, int x0, int y) const;
+    // Takes a reading: answers the game's screens, or takes the table and counts it.
+    void Apply(const TableReading& reading);
+    // Any thread: the last picture read, as the reader read it (with its notes while findings
+    // are recorded); an empty reading before the first.
+    TableReading LastReading() const;
     int RunningCount() const { return count.RunningCount(); }
     // The game's name for the control a move clicks, as the log gives it; under the lock.
     std::string_view ControlName(const Move& move) const;
@@ -93,32 +85,25 @@ protected:
 private:
     enum class ScoreSource { Panel, LowerPanel, EndPanel };
 
-    bool Match(int id, const CExtBitmap& picture, int x, int y, double distance,
-               ColorRef mask = 0xFFFFFF) const;
     void ShowSpecial(int pictureId);
+    // The screens of the game that are answered (or the table recognised), in their order;
+    // true when the reading was a screen that is not the table.
+    bool AnswerScreen(const TableReading& reading);
     // Shows the special screen's picture and clicks its answer.
     bool AnswerSpecial(int pictureId, std::string_view screenName, Point click,
                        std::string_view control);
-    bool ScoreSteps(ScoreSource source, const CExtBitmap& picture);
+    bool ScoreSteps(ScoreSource source, int score);
     bool SideBetSteps();
     // A picture of nothing known: says, once it lasts, when the anchor shows but no table.
-    void NoteCoveredTable(const CExtBitmap& picture);
-    void ReadHand(const CExtBitmap& picture, const CardStrip& strip, CardSet& hand,
-                  std::vector<CardFinding>* noted) const;
-    // The hands, the buttons and the insurance offer of a table; then the count takes them.
-    void ReadCardsAndButtons(const CExtBitmap& picture);
+    void NoteCoveredTable(const TableReading& reading);
+    // The hands, the buttons and the insurance offer of a table as read.
+    void TakeTable(const TableReading& reading);
     void CountReading();
-    // While findings are recorded: a reference compared at its place, and the checks that read
-    // each card of a hand.
-    void NoteCheck(int id, const CExtBitmap& picture, int x, int y, double distance,
-                   ColorRef mask) const;
-    ReferenceCheck CheckOf(int id, const CExtBitmap& picture, int x, int y, double distance,
-                           ColorRef mask = 0xFFFFFF) const;
-    void NoteHand(const CExtBitmap& picture, int row, const CardSet& hand,
-                  const std::vector<int>& columns, std::vector<CardFinding>& cards) const;
     void NoteAdvice();
 
-    std::map<int, CExtBitmap> references_;
+    KessalyReader reader_;
+    // Under the lock.
+    TableReading lastReading_;
     // The view's pictures, by resource id.
     std::map<int, Bitmap> pictures_;
     // The last reading logged, so that each table is logged once.
@@ -130,9 +115,6 @@ private:
     // Readings in a row that saw the game's anchor and nothing of its table.
     int coveredReadings_ = 0;
     static constexpr int kCoveredReadingsSaid = 3;
-    // Set while a scan compares references along a strip, whose thousands of comparisons the
-    // findings sum up instead of listing.
-    bool scanning_ = false;
 };
 
 } // namespace tabrovo

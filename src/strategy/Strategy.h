@@ -18,6 +18,8 @@ struct StrategyOptions {
     bool splitAAOnly = false;
     // Take insurance whatever the count.
     bool buyInsurance = false;
+
+    friend bool operator==(const StrategyOptions&, const StrategyOptions&) = default;
 };
 
 // Why a decision came out as it did, for a user who asks: the table and cell that gave the

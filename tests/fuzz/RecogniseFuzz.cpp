@@ -97,14 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CKessalyBoard& board = *world.board;
     board.Reset();
     board.ResetCounters();
-    board.cardCount = flags & 1;
-    board.splitAAOnly = flags & 2;
-    board.buyInsurance = flags & 4;
-    board.autoPlaying = flags & 8;
-    board.alwaysPlayAgain = flags & 16;
-    board.sideBetChoice = (flags >> 5) % 5;
+    PlaySettings settings;
+    settings.strategy = {(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0};
+    settings.alwaysPlayAgain = (flags & 16) != 0;
+    settings.sideBetChoice = (flags >> 5) % 5;
+    board.SetSettings(settings);
+    if ((flags & 8) != 0) {
+        board.BeginAutoPlay();
+    } else {
+        board.EndAutoPlay();
+    }
     board.image.Attach(capture);
     board.RecogniseCapture();
-    board.HandleSpecialScreen(board.image);
     return 0;
 }

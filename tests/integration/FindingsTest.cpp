@@ -8,6 +8,9 @@
 #include "platform/fake/FakeDesktop.h"
 #include "platform/png/EmbeddedBitmapResources.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -146,6 +149,41 @@ TEST_F(FindingsTest, AWindowInFrontOfTheAnchorIsNamed) {
     const std::string causes = Joined(FindingsCauses(findings));
     EXPECT_NE(causes.find("Part of the game's anchor shows"), std::string::npos) << causes;
     EXPECT_NE(causes.find("Window \"shopping list\" (class Notes)"), std::string::npos) << causes;
+}
+
+// What the findings window is shown and what play reads are one reading: recording the
+// findings adds the notes of how it was read, and changes nothing of what was read.
+TEST_F(FindingsTest, AReadingMadeForTheFindingsIsTheReadingMadeForPlay) {
+    std::vector<std::string> scenes;
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(TABROVO_FIXTURE_DIR) / "practice-table")) {
+        if (entry.path().extension() == ".json") {
+            scenes.push_back(entry.path().stem().string());
+        }
+    }
+    std::sort(scenes.begin(), scenes.end());
+    ASSERT_GE(scenes.size(), 20U);
+    std::set<GameScreenKind> screens;
+    for (const std::string& name : scenes) {
+        SCOPED_TRACE(name);
+        game_.Show(LoadTableScene(name).page);
+        board_.SetFindingsRecording(FindingsRecording::Off);
+        board_.RunCycle(ReadFirst::Yes, PerformMoves::No);
+        const TableReading forPlay = board_.LastReading();
+        board_.SetFindingsRecording(FindingsRecording::On);
+        board_.RunCycle(ReadFirst::Yes, PerformMoves::No);
+        const TableReading forFindings = board_.LastReading();
+        const auto findings = board_.LastFindings();
+        ASSERT_TRUE(findings);
+        EXPECT_TRUE(forPlay.notes.checks.empty());
+        EXPECT_EQ(forFindings.WithoutNotes(), forPlay);
+        EXPECT_FALSE(forFindings.notes.checks.empty());
+        EXPECT_EQ(findings->checks, forFindings.notes.checks);
+        EXPECT_EQ(findings->player, forFindings.notes.player);
+        screens.insert(forPlay.screen);
+    }
+    // Every screen the reader knows was among them.
+    EXPECT_EQ(screens.size(), 7U);
 }
 
 TEST_F(FindingsTest, FindingsAreKeptOnlyWhileRecordedAndCostTheNormalReadingNothing) {
