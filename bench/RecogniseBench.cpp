@@ -42,15 +42,16 @@ void BM_Recognise(benchmark::State& state) {
         return;
     }
     CKessalyBoard board(BoardPlatform{desktop, desktop, desktop, desktop, resources});
-    if (!board.RunCycle(ReadFirst::Yes, PerformMoves::No) || board.player.GetCount() != 5) {
+    if (!board.RunCycle(ReadFirst::Yes, PerformMoves::No) ||
+        board.ShownTable().player.GetCount() != 5) {
         state.SkipWithError("the table was not read");
         return;
     }
     for (auto _ : state) {
         board.RecogniseCapture();
-        benchmark::DoNotOptimize(board.player.GetCount());
+        benchmark::DoNotOptimize(board.ShownTable().player.GetCount());
     }
-    if (board.player.GetCount() != 5 || board.dealer.GetCount() != 5) {
+    if (board.ShownTable().player.GetCount() != 5 || board.ShownTable().dealer.GetCount() != 5) {
         state.SkipWithError("the table read differently");
     }
 }
@@ -88,7 +89,8 @@ void BM_Reading(benchmark::State& state) {
                 break;
             }
         }
-        if (board.player.GetCount() != 5 || board.dealer.GetCount() != 5) {
+        if (board.ShownTable().player.GetCount() != 5 ||
+            board.ShownTable().dealer.GetCount() != 5) {
             state.SkipWithError("the table read differently");
         }
         if (journal) {

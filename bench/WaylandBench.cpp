@@ -75,7 +75,8 @@ void BM_FrameToReading(benchmark::State& state) {
     FakeDesktop clock;
     const EmbeddedBitmapResources resources(ProgramBitmaps());
     CKessalyBoard board(BoardPlatform{windows, capture, input, clock, resources});
-    if (!board.RunCycle(ReadFirst::Yes, PerformMoves::No) || board.player.GetCount() != 5) {
+    if (!board.RunCycle(ReadFirst::Yes, PerformMoves::No) ||
+        board.ShownTable().player.GetCount() != 5) {
         state.SkipWithError("the table was not read");
         return;
     }
@@ -83,7 +84,7 @@ void BM_FrameToReading(benchmark::State& state) {
         frames.Arrive();
         benchmark::DoNotOptimize(board.RunCycle(ReadFirst::Yes, PerformMoves::No));
     }
-    if (board.player.GetCount() != 5 || board.dealer.GetCount() != 5) {
+    if (board.ShownTable().player.GetCount() != 5 || board.ShownTable().dealer.GetCount() != 5) {
         state.SkipWithError("the table read differently");
     }
 }

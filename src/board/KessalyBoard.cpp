@@ -40,17 +40,6 @@ constexpr int kGlyphHeight = 13;
 constexpr int kCaptureWidth = KessalyReader::kCaptureWidth;
 constexpr int kCaptureHeight = KessalyReader::kCaptureHeight;
 
-// The advice's moves: marker in the board view, point to click in the game.
-constexpr Move kBetMoves[5] = {
-    {102, 136, 223, 286}, {102, 136, 268, 293}, {102, 136, 288, 252},
-    {102, 136, 318, 293}, {102, 136, 362, 284},
-};
-constexpr Move kDealMove{136, 154, 348, 346};
-constexpr Move kHitMove{70, 154, 238, 346};
-constexpr Move kStandMove{136, 154, 348, 346};
-constexpr Move kDoubleMove{22, 144, 134, 288};
-constexpr Move kSplitMove{184, 144, 448, 288};
-
 } // namespace
 
 CKessalyBoard::CKessalyBoard(const BoardPlatform& platform)
@@ -68,7 +57,7 @@ CKessalyBoard::~CKessalyBoard() = default;
 
 void CKessalyBoard::Reset() {
     count.ResetCount();
-    splitMade = false;
+    round_.splitMade = false;
 }
 
 void CKessalyBoard::ResetCounters() {
@@ -77,17 +66,52 @@ void CKessalyBoard::ResetCounters() {
 
 void CKessalyBoard::ClearAdvice() {
     const std::lock_guard guard(lock);
-    moves.clear();
+    advice_ = {};
 }
 
 void CKessalyBoard::RememberAdvice() {
     const std::lock_guard guard(lock);
-    savedMoves = moves;
+    savedAdvice_ = advice_;
 }
 
 bool CKessalyBoard::IsAdviceUnchanged() {
     const std::lock_guard guard(lock);
-    return moves == savedMoves;
+    return advice_.moves == savedAdvice_.moves;
+}
+
+TableReading CKessalyBoard::ShownTable() const {
+    const std::lock_guard guard(lock);
+    return table_;
+}
+
+Advice CKessalyBoard::LastAdvice() const {
+    const std::lock_guard guard(lock);
+    return advice_;
+}
+
+Bitmap CKessalyBoard::CapturedPicture() const {
+    const std::lock_guard guard(lock);
+    return image_.ToBitmap();
+}
+
+int CKessalyBoard::RunningCount() const {
+    const std::lock_guard guard(lock);
+    return count.RunningCount();
+}
+
+void CKessalyBoard::ShowTable(const TableReading& table, const Advice& advice) {
+    const std::lock_guard guard(lock);
+    table_ = table;
+    advice_ = advice;
+    tableShown = true;
+}
+
+void CKessalyBoard::RecognisePicture(const Bitmap& picture) {
+    {
+        const std::lock_guard guard(lock);
+        image_.Attach(picture);
+    }
+    RecogniseCapture();
 }
 
 void CKessalyBoard::GetCaptureRect(Rect& out) {
@@ -115,7 +139,7 @@ bool CKessalyBoard::Recognise(const Rect& captureRect) {
     }
     const WindowHandle last = lastGameWindow_;
     const bool lastExists = last != kNoWindow && platform_.windows.IsWindow(last);
-    if (!image.CaptureScreenRect(captureRect, captureDepth, platform_.capture)) {
+    if (!image_.CaptureScreenRect(captureRect, captureDepth, platform_.capture)) {
         SetStatus(lastExists ? StringId::kWaiting : StringId::kGameNotFound);
         tableRecognised_ = false;
         gameWindow_ = kNoWindow;
@@ -146,7 +170,7 @@ bool CKessalyBoard::Recognise(const Rect& captureRect) {
 
 void CKessalyBoard::RecogniseCapture() {
     Findings* findings = Recording();
-    const TableReading reading = reader_.Read(image, screen, findings != nullptr);
+    const TableReading reading = reader_.Read(image_, screen, findings != nullptr);
     if (findings != nullptr) {
         findings->checks = reading.notes.checks;
         findings->dealer = reading.notes.dealer;
@@ -167,7 +191,6 @@ void CKessalyBoard::Apply(const TableReading& reading) {
         lastReading_ = reading;
     }
     offerRead_ = false;
-    autoDealOn = reading.autoDealOn;
     if (AnswerScreen(reading)) {
         coveredReadings_ = 0;
         tableRecognised_ = false;
@@ -197,7 +220,7 @@ void CKessalyBoard::Apply(const TableReading& reading) {
     // Every play is chosen against the dealer's card, which the table shows whenever it
     // offers one: where none is seen, something lies over it (a notification, the desktop's
     // overview, another window), and the table is not read until it goes.
-    if (!dealVisible && player.GetCount() >= 2 && dealer.GetCount() == 0) {
+    if (!reading.buttons.deal && reading.player.GetCount() >= 2 && reading.dealer.GetCount() == 0) {
         SetStatus(StringId::kWaiting);
         tableRecognised_ = false;
         ClearAdvice();
@@ -213,29 +236,22 @@ void CKessalyBoard::Apply(const TableReading& reading) {
     }
     dealerUnseenLogged_ = false;
     SetStatus(AutoPlaying() && !gameEnded_ ? StringId::kPlaying : StringId::kMonitoringGame);
-    shownBetLevel = reading.chipLevel;
     CountReading();
 }
 
 void CKessalyBoard::CountReading() {
     // Every card on the table counts, the hand set aside after a split too: its cards are still
     // there to be seen, and a count that forgot them would move at every split.
-    CardSet seen = player;
-    seen.AddAll(aside);
-    count.RecordReading(seen, dealer, dealVisible ? DealButton::Visible : DealButton::Hidden);
+    const std::lock_guard guard(lock);
+    CardSet seen = table_.player;
+    seen.AddAll(table_.aside);
+    count.RecordReading(seen, table_.dealer,
+                        table_.buttons.deal ? DealButton::Visible : DealButton::Hidden);
 }
 
 void CKessalyBoard::TakeTable(const TableReading& reading) {
-    player = reading.player;
-    dealer = reading.dealer;
-    aside = reading.aside;
-    hitVisible = reading.buttons.hit;
-    standVisible = reading.buttons.stand;
-    dealVisible = reading.buttons.deal;
-    doubleVisible = reading.buttons.doubleDown;
-    splitVisible = reading.buttons.split;
-    insuranceVisible = reading.insuranceOffer;
-    actionAvailable = reading.ActionAvailable();
+    const std::lock_guard guard(lock);
+    table_ = reading.WithoutNotes();
 }
 
 void CKessalyBoard::ShowSpecial(int pictureId) {
@@ -406,6 +422,10 @@ bool CKessalyBoard::SideBetSteps() {
 }
 
 void CKessalyBoard::PaintTable(Canvas& canvas) {
+    const TableReading& table = table_;
+    const CardSet& player = table.player;
+    const CardSet& aside = table.aside;
+    const CardSet& dealer = table.dealer;
     for (int i = 0; i < player.GetCount(); ++i) {
         DrawCard(canvas, 92 + 12 * i, 86, player.GetAt(i));
     }
@@ -416,7 +436,7 @@ void CKessalyBoard::PaintTable(Canvas& canvas) {
     for (int i = 0; i < dealer.GetCount(); ++i) {
         DrawCard(canvas, 92 + 12 * i, 36, dealer.GetAt(i));
     }
-    if (dealVisible) {
+    if (table.buttons.deal) {
         canvas.DrawTransparent(pictures_.at(kDealPicture), {120, 145});
     } else {
         canvas.DrawTransparent(pictures_.at(kHitPicture), {56, 145});
@@ -425,18 +445,18 @@ void CKessalyBoard::PaintTable(Canvas& canvas) {
         canvas.DrawTransparent(pictures_.at(kSplitPicture), {172, 135});
     }
     if (Options().cardCount) {
-        canvas.DrawText("Count: " + std::to_string(RunningCount()), {11, 20, 101, 38},
+        canvas.DrawText("Count: " + std::to_string(count.RunningCount()), {11, 20, 101, 38},
                         {"Arial", 10, true, kCountColour, TextAlign::Left});
     }
-    if (!actionAvailable) {
+    if (!table.ActionAvailable()) {
         return;
     }
     // During auto-play the view shows neither the chip nor the markers.
-    if (!AutoPlaying() && shownBetLevel != chosenBetLevel + 1 && chosenBetLevel >= 0 &&
-        chosenBetLevel <= 4) {
-        canvas.DrawTransparent(pictures_.at(kChipPictures + chosenBetLevel), {102, 130});
+    const int chosen = advice_.chosenBetLevel;
+    if (!AutoPlaying() && table.chipLevel != chosen + 1 && chosen >= 0 && chosen <= 4) {
+        canvas.DrawTransparent(pictures_.at(kChipPictures + chosen), {102, 130});
     }
-    for (const Move& move : moves) {
+    for (const Move& move : advice_.moves) {
         if (!AutoPlaying() && HintVisible()) {
             canvas.DrawTransparent(markerBitmap, {move.markerX, move.markerY});
         }
@@ -472,35 +492,11 @@ void CKessalyBoard::DrawCard(Canvas& canvas, int x, int y, const Card& card) con
 void CKessalyBoard::NoteAdvice() {
     const std::lock_guard guard(lock);
     Findings* findings = Recording();
-    findings->moves.clear();
-    for (const Move& move : moves) {
-        findings->moves.emplace_back(ControlName(move));
-    }
-    findings->runningCount = RunningCount();
-}
-
-std::string_view CKessalyBoard::ControlName(const Move& move) const {
-    static constexpr std::string_view kChips[] = {"chip10", "chip25", "chip50", "chip100",
-                                                  "chip250"};
-    for (std::size_t level = 0; level < std::size(kBetMoves); ++level) {
-        if (move == kBetMoves[level]) {
-            return kChips[level];
-        }
-    }
-    // Deal and Stand share their place; the table shows one of them at a time.
-    if (move == kDealMove) {
-        return dealVisible ? "deal" : "stand";
-    }
-    if (move == kHitMove) {
-        return "hit";
-    }
-    if (move == kDoubleMove) {
-        return "double";
-    }
-    if (move == kSplitMove) {
-        return "split";
-    }
-    return "unknown control";
+    findings->moves = advice_.controls;
+    findings->betReason = advice_.betReason;
+    findings->play = advice_.play;
+    findings->decision = advice_.decision;
+    findings->runningCount = count.RunningCount();
 }
 
 void CKessalyBoard::ReportReading() {
@@ -513,14 +509,16 @@ void CKessalyBoard::ReportReading() {
     TableReport report;
     {
         const std::lock_guard guard(lock);
-        report.table.player = player;
-        report.table.aside = aside;
-        report.table.dealer = dealer;
-        report.table.buttons = {dealVisible, hitVisible, standVisible, doubleVisible, splitVisible};
-        report.table.insuranceShown = insuranceVisible;
-        report.table.chip =
-            shownBetLevel >= 1 && shownBetLevel <= 5 ? kChipTokens[shownBetLevel - 1] : 0;
-        report.runningCount = RunningCount();
+        const TableButtons& buttons = table_.buttons;
+        report.table.player = table_.player;
+        report.table.aside = table_.aside;
+        report.table.dealer = table_.dealer;
+        report.table.buttons = {buttons.deal, buttons.hit, buttons.stand, buttons.doubleDown,
+                                buttons.split};
+        report.table.insuranceShown = table_.insuranceOffer;
+        const int chip = table_.chipLevel;
+        report.table.chip = chip >= 1 && chip <= 5 ? kChipTokens[chip - 1] : 0;
+        report.runningCount = count.RunningCount();
         report.options = Options();
         report.actor = AutoPlaying() ? Actor::Auto : Actor::User;
     }
@@ -532,17 +530,19 @@ void CKessalyBoard::LogReading() {
     std::string reading;
     {
         const std::lock_guard guard(lock);
-        if (player.GetCount() == 0 && dealer.GetCount() == 0) {
+        const TableReading& table = table_;
+        if (table.player.GetCount() == 0 && table.dealer.GetCount() == 0) {
             return;
         }
         // The advice is the play the view shows: the last move of the list, a play or Deal.
         std::string advice = offerRead_ ? "insurance" : "none";
-        if (!moves.empty()) {
-            advice = ControlName(moves.back());
+        if (!advice_.controls.empty()) {
+            advice = advice_.controls.back();
         }
-        reading = "dealer [" + HandText(dealer) + "] player [" + HandText(player) + "]" +
-                  (aside.GetCount() > 0 ? " aside [" + HandText(aside) + "]" : "") + " count " +
-                  std::to_string(RunningCount()) + " advice " + advice;
+        reading = "dealer [" + HandText(table.dealer) + "] player [" + HandText(table.player) +
+                  "]" +
+                  (table.aside.GetCount() > 0 ? " aside [" + HandText(table.aside) + "]" : "") +
+                  " count " + std::to_string(count.RunningCount()) + " advice " + advice;
     }
     if (reading != loggedReading_) {
         loggedReading_ = reading;
@@ -559,76 +559,14 @@ bool CKessalyBoard::Cycle(ReadFirst readFirst) {
     const PlaySettings settings = Settings();
     {
         const std::lock_guard guard(lock);
-        moves.clear();
-        chosenBetLevel = -1;
-        if (actionAvailable) {
-            if (dealVisible || autoDealOn) {
-                std::string betReason;
-                if (dealVisible && settings.strategy.cardCount) {
-                    chosenBetLevel = CountBetLevel(RunningCount());
-                    betReason =
-                        "card counting bets by the running count " + std::to_string(RunningCount());
-                } else if (settings.betValueChoice >= 1 && settings.betValueChoice <= 5) {
-                    chosenBetLevel = settings.betValueChoice - 1;
-                    betReason = "the option Bet Value";
-                } else if (settings.betValueChoice == 6) {
-                    if (newRandomDue) {
-                        randomBet = static_cast<int>(4.0 * Rand() / 32767 + 1);
-                        newRandomDue = false;
-                    }
-                    chosenBetLevel = randomBet - 1;
-                    betReason = "the option Bet Value: random";
-                } else {
-                    betReason = "the option Bet Value: the chip selected";
-                }
-                if (findings != nullptr) {
-                    findings->betReason = betReason;
-                }
-                if (chosenBetLevel >= 0 && chosenBetLevel <= 4 &&
-                    shownBetLevel != chosenBetLevel + 1) {
-                    moves.push_back(kBetMoves[chosenBetLevel]);
-                }
-                if (dealVisible) {
-                    moves.push_back(kDealMove);
-                }
-            }
-            if (dealVisible) {
-                splitMade = false;
-            }
-            if (!dealVisible && player.GetCount() >= 2) {
-                // A play whose button the game does not offer would click nothing, cycle
-                // after cycle; it is made by the totals instead.
-                DecisionTrace* trace = findings != nullptr ? &findings->decision : nullptr;
-                const Play play = DecideOffered(player, dealer, RunningCount(), settings.strategy,
-                                                splitVisible && !splitMade, doubleVisible, trace);
-                if (findings != nullptr) {
-                    findings->play = play;
-                    if (play == Play::Hit && !hitVisible) {
-                        findings->decision.notes.push_back(
-                            "the table shows no Hit button: nothing to press");
-                    }
-                }
-                switch (play) {
-                case Play::Hit:
-                    if (hitVisible) {
-                        moves.push_back(kHitMove);
-                    }
-                    break;
-                case Play::Stand:
-                    moves.push_back(kStandMove);
-                    break;
-                case Play::DoubleDown:
-                    moves.push_back(kDoubleMove);
-                    break;
-                case Play::Split:
-                    moves.push_back(kSplitMove);
-                    break;
-                case Play::InsuranceTaken:
-                case Play::InsuranceDeclined:
-                case Play::FromHardTable:
-                    break;
-                }
-            }
+        // A random bet is drawn once for a deal, and kept while the program only advises.
+        if (UsesRandomBet(table_, settings) && newRandomDue) {
+            round_.randomBet = static_cast<int>(4.0 * Rand() / 32767 + 1);
+            newRandomDue = false;
+        }
+        advice_ = Advise(table_, count.RunningCount(), settings, round_);
+        if (table_.ActionAvailable() && table_.buttons.deal) {
+            round_.splitMade = false;
         }
     }
     LogReading();
@@ -648,15 +586,15 @@ bool CKessalyBoard::Cycle(ReadFirst readFirst) {
     RaiseLastGameWindow();
     {
         const std::lock_guard guard(lock);
-        if (!moves.empty() && !StopRequested()) {
+        if (!advice_.moves.empty() && !StopRequested()) {
+            const Move first = advice_.moves.front();
+            const std::string_view control = advice_.controls.front();
             const std::optional<Point> back = platform_.input.PointerPosition();
             // Nothing is clicked when the window has gone since the reading, nor pressed again
             // before the picture has had time to show the last press.
-            const auto target = ClickToScreen(moves.front().clickX, moves.front().clickY);
-            if (target && !HeldByTheUser(ControlName(moves.front())) &&
-                MayPress(ControlName(moves.front()), *target, loggedReading_)) {
-                LogInfo("click ", ControlName(moves.front()), " at (", target->x, ", ", target->y,
-                        ")");
+            const auto target = ClickToScreen(first.clickX, first.clickY);
+            if (target && !HeldByTheUser(control) && MayPress(control, *target, loggedReading_)) {
+                LogInfo("click ", control, " at (", target->x, ", ", target->y, ")");
                 Clock& clock = platform_.clock;
                 mouse.MoveMouseAbsolute(target->x, target->y);
                 clock.SleepMs(10);
@@ -668,10 +606,10 @@ bool CKessalyBoard::Cycle(ReadFirst readFirst) {
                 postActionDelay = 500;
                 clock.SleepMs(3);
                 mouse.RestorePointer(back);
-                if (moves.front() == kSplitMove) {
-                    splitMade = true;
+                if (first == kSplitMove) {
+                    round_.splitMade = true;
                 }
-                if (moves.size() == 1) {
+                if (advice_.moves.size() == 1) {
                     newRandomDue = true;
                 }
             }

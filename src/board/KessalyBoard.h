@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/Advice.h"
 #include "board/Board.h"
 #include "reader/KessalyReader.h"
 #include "strategy/CardCount.h"
@@ -33,56 +34,43 @@ public:
     // One card of the view, its top-left corner at (x, y).
     void DrawCard(Canvas& canvas, int x, int y, const Card& card) const;
 
-    // Everything a reading does after the capture: `image` read, and the reading taken.
+    // Reads a picture of the game area (as captured) and takes the reading.
+    void RecognisePicture(const Bitmap& picture);
+    // Everything a reading does after the capture: the game area last captured read again,
+    // and the reading taken.
     void RecogniseCapture();
     // Takes a reading: answers the game's screens, or takes the table and counts it.
     void Apply(const TableReading& reading);
     // Any thread: the last picture read, as the reader read it (with its notes while findings
     // are recorded); an empty reading before the first.
     TableReading LastReading() const;
-    int RunningCount() const { return count.RunningCount(); }
-    // The game's name for the control a move clicks, as the log gives it; under the lock.
-    std::string_view ControlName(const Move& move) const;
+    // Any thread: the table the view shows (the last reading taken as the table) and the
+    // advice for it.
+    TableReading ShownTable() const;
+    Advice LastAdvice() const;
+    // Any thread: the last picture of the game area captured.
+    Bitmap CapturedPicture() const;
+    int RunningCount() const;
+    StrategyOptions Options() const { return Settings().strategy; }
+
+protected:
+    bool Cycle(ReadFirst readFirst) override;
+    // What the view shows: a table and its advice (tests draw views with it).
+    void ShowTable(const TableReading& table, const Advice& advice);
+
+    // The reading thread's; under the lock where the view reads it.
+    CardCount count;
+    // A new random bet or side bet is drawn at the next deal that needs one; pressed advice
+    // makes one due.
+    bool newRandomDue = true;
+    int randomSideBet = 0;
+    RoundState round_;
+
+private:
     // Logs the table, the count and the advice when they differ from the last logged.
     void LogReading();
     // Hands the reading to the journal, when there is one.
     void ReportReading();
-    StrategyOptions Options() const { return Settings().strategy; }
-
-    CardSet player;
-    CardSet dealer;
-    // The hand set aside after a split, which the table shows right of the player's strip
-    // (its cards closer together); empty when there is none.
-    CardSet aside;
-    CardCount count;
-    bool dealVisible = false;
-    bool hitVisible = false;
-    bool standVisible = false;
-    // The game offers Double and Split only while the tokens cover a second bet.
-    bool doubleVisible = false;
-    bool splitVisible = false;
-    // The insurance offer covers part of the table.
-    bool insuranceVisible = false;
-    bool actionAvailable = false;
-    bool autoDealOn = true;
-    int shownBetLevel = 0;
-    int chosenBetLevel = -1;
-    bool newRandomDue = true;
-    // A split was clicked in the round being played. The game allows one split a round, so
-    // a pair that comes again is played by its totals: its Split button is gone, and a
-    // split advised again would click nothing, round after round.
-    bool splitMade = false;
-    int randomBet = 0;
-    int randomSideBet = 0;
-    MoveList moves;
-    MoveList savedMoves;
-    // The game area of the last reading.
-    CExtBitmap image;
-
-protected:
-    bool Cycle(ReadFirst readFirst) override;
-
-private:
     enum class ScoreSource { Panel, LowerPanel, EndPanel };
 
     void ShowSpecial(int pictureId);
@@ -102,8 +90,13 @@ private:
     void NoteAdvice();
 
     KessalyReader reader_;
-    // Under the lock.
+    // Under the lock: the last reading, the table shown and its advice, the advice before.
     TableReading lastReading_;
+    TableReading table_;
+    Advice advice_;
+    Advice savedAdvice_;
+    // The game area of the last reading.
+    CExtBitmap image_;
     // The view's pictures, by resource id.
     std::map<int, Bitmap> pictures_;
     // The last reading logged, so that each table is logged once.

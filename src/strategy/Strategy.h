@@ -35,6 +35,8 @@ struct DecisionTrace {
     // The cell as the table holds it: a letter, or "N L1L2" for a count-index cell.
     std::string cell;
     std::vector<std::string> notes;
+
+    friend bool operator==(const DecisionTrace&, const DecisionTrace&) = default;
 };
 
 // The play for the player's hand against the dealer's leftmost card: always Hit, Stand,

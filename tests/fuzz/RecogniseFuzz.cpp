@@ -107,7 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         board.EndAutoPlay();
     }
-    board.image.Attach(capture);
-    board.RecogniseCapture();
+    board.RecognisePicture(capture);
     return 0;
 }

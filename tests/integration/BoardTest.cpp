@@ -91,6 +91,10 @@ protected:
         using Board::scoreCounted;
         using Board::tableRecognised_;
         using CKessalyBoard::CKessalyBoard;
+        using CKessalyBoard::count;
+        using CKessalyBoard::newRandomDue;
+        using CKessalyBoard::randomSideBet;
+        using CKessalyBoard::round_;
     };
     TestedBoard board_{BoardPlatform{desktop_, desktop_, desktop_, desktop_, resources_}};
     FakeGameWindow game_{desktop_};
@@ -204,21 +208,23 @@ TEST_F(BoardTest, ReadsEveryTableAsThePageShowedIt) {
         ASSERT_TRUE(Cycle());
         const auto& truth = scene_.truth;
         EXPECT_TRUE(board_.TableRecognised());
-        EXPECT_EQ(Names(board_.player), truth["player"].get<std::vector<std::string>>());
-        EXPECT_EQ(Names(board_.dealer), truth["dealer"].get<std::vector<std::string>>());
-        EXPECT_EQ(Names(board_.aside),
+        EXPECT_EQ(Names(board_.ShownTable().player),
+                  truth["player"].get<std::vector<std::string>>());
+        EXPECT_EQ(Names(board_.ShownTable().dealer),
+                  truth["dealer"].get<std::vector<std::string>>());
+        EXPECT_EQ(Names(board_.ShownTable().aside),
                   truth.value("aside", nlohmann::json::array()).get<std::vector<std::string>>());
         const auto buttons = truth["buttons"].get<std::vector<std::string>>();
         const auto shows = [&](const char* b) {
             return std::find(buttons.begin(), buttons.end(), b) != buttons.end();
         };
-        EXPECT_EQ(board_.hitVisible, shows("hit"));
-        EXPECT_EQ(board_.standVisible, shows("stand"));
-        EXPECT_EQ(board_.dealVisible, shows("deal"));
-        EXPECT_EQ(board_.doubleVisible, shows("double"));
-        EXPECT_EQ(board_.splitVisible, shows("split"));
-        EXPECT_EQ(board_.shownBetLevel, levels.at(truth["chip"].get<int>()));
-        EXPECT_EQ(board_.autoDealOn, truth["autodeal"].get<bool>());
+        EXPECT_EQ(board_.ShownTable().buttons.hit, shows("hit"));
+        EXPECT_EQ(board_.ShownTable().buttons.stand, shows("stand"));
+        EXPECT_EQ(board_.ShownTable().buttons.deal, shows("deal"));
+        EXPECT_EQ(board_.ShownTable().buttons.doubleDown, shows("double"));
+        EXPECT_EQ(board_.ShownTable().buttons.split, shows("split"));
+        EXPECT_EQ(board_.ShownTable().chipLevel, levels.at(truth["chip"].get<int>()));
+        EXPECT_EQ(board_.LastReading().autoDealOn, truth["autodeal"].get<bool>());
         EXPECT_EQ(board_.GetStatusText(), "Monitoring game");
         EXPECT_TRUE(desktop_.Events().empty());
     }
@@ -244,9 +250,9 @@ TEST_F(BoardTest, BettingAdviceAndItsClicks) {
     Show("betting"); // the 10 chip is selected
     Set([](PlaySettings& s) { s.betValueChoice = 3; });
     ASSERT_TRUE(Cycle());
-    ASSERT_EQ(board_.moves.size(), 2u);
-    EXPECT_EQ(board_.moves[0].clickX, 288); // the 50 chip
-    EXPECT_EQ(board_.moves[1].clickX, 348); // Deal
+    ASSERT_EQ(board_.LastAdvice().moves.size(), 2u);
+    EXPECT_EQ(board_.LastAdvice().moves[0].clickX, 288); // the 50 chip
+    EXPECT_EQ(board_.LastAdvice().moves[1].clickX, 348); // Deal
     EXPECT_TRUE(desktop_.Events().empty());
 
     // Allowed to act: the first move is pressed with the secondary button and the pointer
@@ -270,7 +276,7 @@ TEST_F(BoardTest, BettingAdviceAndItsClicks) {
     Show("betting-50");
     desktop_.ClearEvents();
     ASSERT_TRUE(Cycle());
-    ASSERT_EQ(board_.moves.size(), 1u);
+    ASSERT_EQ(board_.LastAdvice().moves.size(), 1u);
     EXPECT_EQ(Buttons().at(0).point, ClickPoint(348, 346));
     EXPECT_TRUE(board_.newRandomDue);
 
@@ -281,7 +287,7 @@ TEST_F(BoardTest, BettingAdviceAndItsClicks) {
     desktop_.ClearEvents();
     desktop_.AdvanceMs(2000);
     ASSERT_TRUE(Cycle());
-    ASSERT_EQ(board_.moves.size(), 1u);
+    ASSERT_EQ(board_.LastAdvice().moves.size(), 1u);
     EXPECT_EQ(Buttons().at(0).button, PhysicalButton::Left);
 }
 
@@ -291,10 +297,10 @@ TEST_F(BoardTest, CountingBetsByTheCount) {
     Set([](PlaySettings& s) { s.betValueChoice = 1; });
     board_.count.committedCount = 7;
     ASSERT_TRUE(Cycle());
-    EXPECT_EQ(board_.chosenBetLevel, 2);
+    EXPECT_EQ(board_.LastAdvice().chosenBetLevel, 2);
     board_.count.committedCount = 1 - board_.count.pendingCount;
     ASSERT_TRUE(Cycle());
-    EXPECT_EQ(board_.chosenBetLevel, 0);
+    EXPECT_EQ(board_.LastAdvice().chosenBetLevel, 0);
 }
 
 // The user presses (on this program's Stop, say) while a reading is under way: what the reading
@@ -320,11 +326,12 @@ TEST_F(BoardTest, APressTheUserBeginsDuringTheReadingIsNotPressedUnder) {
 TEST_F(BoardTest, PlaysTheDecisionAndHoldsWhileTheUserHoldsTheButton) {
     Show("playing");
     ASSERT_TRUE(Cycle());
-    ASSERT_EQ(board_.moves.size(), 1u);
-    const Play play = Decide(board_.player, board_.dealer, board_.RunningCount(), board_.Options());
+    ASSERT_EQ(board_.LastAdvice().moves.size(), 1u);
+    const Play play = Decide(board_.ShownTable().player, board_.ShownTable().dealer,
+                             board_.RunningCount(), board_.Options());
     const std::map<Play, int> clickX = {
         {Play::Hit, 238}, {Play::Stand, 348}, {Play::DoubleDown, 134}, {Play::Split, 448}};
-    EXPECT_EQ(board_.moves[0].clickX, clickX.at(play));
+    EXPECT_EQ(board_.LastAdvice().moves[0].clickX, clickX.at(play));
 
     perform_ = PerformMoves::Yes;
     desktop_.HoldButton(PhysicalButton::Left, true);
@@ -542,14 +549,15 @@ TEST_F(BoardTest, FaceDownCardWinsOverRanksThreeToAce) {
     CKessalyBoard board(BoardPlatform{desktop_, desktop_, desktop_, desktop_, resources_});
     Show("playing");
     ASSERT_TRUE(board.RunCycle(ReadFirst::Yes, PerformMoves::No));
-    EXPECT_EQ(Names(board.dealer), scene_.truth["dealer"].get<std::vector<std::string>>());
+    EXPECT_EQ(Names(board.ShownTable().dealer),
+              scene_.truth["dealer"].get<std::vector<std::string>>());
     // As the two's reference it would win instead.
     resources_.overrides.clear();
     resources_.overrides[215] = *resources_.embedded.LoadBitmap(5509);
     CKessalyBoard twos(BoardPlatform{desktop_, desktop_, desktop_, desktop_, resources_});
     ASSERT_TRUE(twos.RunCycle(ReadFirst::Yes, PerformMoves::No));
-    ASSERT_EQ(twos.dealer.GetCount(), 2);
-    EXPECT_EQ(twos.dealer.GetAt(1).rank, 2);
+    ASSERT_EQ(twos.ShownTable().dealer.GetCount(), 2);
+    EXPECT_EQ(twos.ShownTable().dealer.GetAt(1).rank, 2);
 }
 
 TEST_F(BoardTest, CardsTwentyColumnsApartAtMost) {
@@ -572,8 +580,9 @@ TEST_F(BoardTest, CardsTwentyColumnsApartAtMost) {
     game_.Show(scene_.page);
     window_ = game_.Handle();
     ASSERT_TRUE(Cycle());
-    ASSERT_EQ(board_.player.GetCount(), 1);
-    EXPECT_EQ(CardName(board_.player.GetAt(0)), scene_.truth["player"][0].get<std::string>());
+    ASSERT_EQ(board_.ShownTable().player.GetCount(), 1);
+    EXPECT_EQ(CardName(board_.ShownTable().player.GetAt(0)),
+              scene_.truth["player"][0].get<std::string>());
 }
 
 TEST_F(BoardTest, AdviceComparison) {
@@ -586,7 +595,7 @@ TEST_F(BoardTest, AdviceComparison) {
     ASSERT_TRUE(Cycle());
     EXPECT_FALSE(board_.IsAdviceUnchanged());
     board_.ClearAdvice();
-    EXPECT_TRUE(board_.moves.empty());
+    EXPECT_TRUE(board_.LastAdvice().moves.empty());
 }
 
 TEST_F(BoardTest, OneSplitARoundThenThePairPlaysByItsTotals) {
@@ -606,7 +615,7 @@ TEST_F(BoardTest, OneSplitARoundThenThePairPlaysByItsTotals) {
     // A new round may split again.
     Show("betting");
     ASSERT_TRUE(Cycle());
-    EXPECT_FALSE(board_.splitMade);
+    EXPECT_FALSE(board_.round_.splitMade);
     Show("playing-pair");
     desktop_.ClearEvents();
     ASSERT_TRUE(Cycle());
@@ -620,7 +629,7 @@ TEST_F(BoardTest, APictureOfTheTableShiftedIsNotRead) {
     Show("playing");
     ASSERT_TRUE(Cycle());
     ASSERT_TRUE(board_.TableRecognised());
-    const Bitmap taken = board_.image.ToBitmap();
+    const Bitmap taken = board_.CapturedPicture();
     for (const Point shift : {Point{3, 0}, Point{0, -4}, Point{-6, 5}}) {
         SCOPED_TRACE(std::to_string(shift.x) + "," + std::to_string(shift.y));
         Bitmap moved(taken.Width(), taken.Height(), 0x3A7016);
@@ -633,16 +642,14 @@ TEST_F(BoardTest, APictureOfTheTableShiftedIsNotRead) {
                 }
             }
         }
-        ASSERT_TRUE(board_.image.Attach(moved));
         board_.tableRecognised_ = true;
         const int before = board_.count.RunningCount();
-        board_.RecogniseCapture();
+        board_.RecognisePicture(moved);
         EXPECT_FALSE(board_.TableRecognised());
         EXPECT_EQ(board_.count.RunningCount(), before);
     }
     // The picture as taken reads.
-    ASSERT_TRUE(board_.image.Attach(taken));
-    board_.RecogniseCapture();
+    board_.RecognisePicture(taken);
     EXPECT_TRUE(board_.TableRecognised());
 }
 
@@ -665,7 +672,7 @@ TEST_F(BoardTest, ACoveredTableIsNeitherPlayedNorCountedAndTheLogSaysWhy) {
     board_.BeginAutoPlay();
     const int before = board_.count.RunningCount();
     EXPECT_FALSE(Cycle());
-    EXPECT_TRUE(board_.moves.empty());
+    EXPECT_TRUE(board_.LastAdvice().moves.empty());
     EXPECT_TRUE(Buttons().empty()) << "a press on a table whose dealer card is covered";
     EXPECT_EQ(board_.count.RunningCount(), before);
     EXPECT_EQ(ToLowerAscii(board_.GetStatusText()), ToLowerAscii(LoadString(StringId::kWaiting)));
@@ -691,7 +698,7 @@ TEST_F(BoardTest, ACoveredTableIsNeitherPlayedNorCountedAndTheLogSaysWhy) {
     game_.Show(page);
     desktop_.AdvanceMs(1000);
     EXPECT_TRUE(Cycle());
-    EXPECT_EQ(board_.moves.size(), 1u);
+    EXPECT_EQ(board_.LastAdvice().moves.size(), 1u);
     EXPECT_EQ(Buttons().size(), 2u) << "the play is pressed and released once";
 }
 

@@ -72,6 +72,8 @@ protected:
         using Board::tableShown;
         using Board::tokensTotal;
         using CKessalyBoard::CKessalyBoard;
+        using CKessalyBoard::count;
+        using CKessalyBoard::ShowTable;
         void SetCounting(bool counting) {
             PlaySettings settings = Settings();
             settings.strategy.cardCount = counting;
@@ -82,21 +84,22 @@ protected:
 };
 
 TEST_F(BoardViewTest, TableWithCountChipAndHint) {
-    board_.tableShown = true;
-    board_.player = Hand({{2, Suit::kHearts},
-                          {3, Suit::kDiamonds},
-                          {4, Suit::kSpades},
-                          {5, Suit::kClubs},
-                          {Rank::kAce, Suit::kHearts}});
-    board_.dealer = Hand({{Rank::kKing, Suit::kSpades}, {Rank::kFaceDown, Suit::kUnknown}});
+    TableReading table;
+    table.player = Hand({{2, Suit::kHearts},
+                         {3, Suit::kDiamonds},
+                         {4, Suit::kSpades},
+                         {5, Suit::kClubs},
+                         {Rank::kAce, Suit::kHearts}});
+    table.dealer = Hand({{Rank::kKing, Suit::kSpades}, {Rank::kFaceDown, Suit::kUnknown}});
+    table.buttons.hit = table.buttons.stand = true;
+    table.chipLevel = 1;
+    Advice advice;
+    advice.chosenBetLevel = 2;
+    advice.moves = {Move{70, 154, 238, 346}};
+    board_.ShowTable(table, advice);
     board_.SetCounting(true);
     board_.count.committedCount = 3;
-    board_.actionAvailable = true;
-    board_.hitVisible = board_.standVisible = true;
-    board_.shownBetLevel = 1;
-    board_.chosenBetLevel = 2;
     board_.SetHintVisible(true);
-    board_.moves = {Move{70, 154, 238, 346}};
     board_.gamesCounted = 2;
     board_.tokensTotal = 350;
     board_.bestScore = 300;
@@ -111,20 +114,21 @@ TEST_F(BoardViewTest, TableWithCountChipAndHint) {
 
     // Counting off: no count text; no bet chosen: no chip; auto-play: no markers.
     board_.SetCounting(false);
-    board_.chosenBetLevel = -1;
+    advice.chosenBetLevel = -1;
+    board_.ShowTable(table, advice);
     const Bitmap plain = Paint();
     EXPECT_FALSE(plain == view);
     ExpectGolden(plain, "table-plain");
 }
 
 TEST_F(BoardViewTest, AHandSetAsideLiesBesideTheHandInPlay) {
-    board_.tableShown = true;
-    board_.player = Hand({{8, Suit::kSpades}, {3, Suit::kDiamonds}});
-    board_.aside =
+    TableReading table;
+    table.player = Hand({{8, Suit::kSpades}, {3, Suit::kDiamonds}});
+    table.aside =
         Hand({{8, Suit::kDiamonds}, {2, Suit::kClubs}, {4, Suit::kHearts}, {5, Suit::kSpades}});
-    board_.dealer = Hand({{9, Suit::kClubs}, {Rank::kFaceDown, Suit::kUnknown}});
-    board_.actionAvailable = true;
-    board_.hitVisible = board_.standVisible = board_.doubleVisible = true;
+    table.dealer = Hand({{9, Suit::kClubs}, {Rank::kFaceDown, Suit::kUnknown}});
+    table.buttons.hit = table.buttons.stand = table.buttons.doubleDown = true;
+    board_.ShowTable(table, {});
     const Bitmap view = Paint();
     // Four cards 10 columns apart from column 164: the last one's black edge is column 209.
     EXPECT_EQ(view.GetPixel(164, 100), 0x000000u);

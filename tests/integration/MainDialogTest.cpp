@@ -400,7 +400,7 @@ TEST_F(MainDialogTest, MonitorTickReadsAndShowsNewAdviceOutsideAutoPlayOnly) {
     FindGame();
     CKessalyBoard& board = dialog.GetBoard();
     EXPECT_TRUE(board.TableRecognised());
-    EXPECT_FALSE(board.moves.empty());
+    EXPECT_FALSE(board.LastAdvice().moves.empty());
     EXPECT_TRUE(board.HintVisible());
     EXPECT_TRUE(Clicks().empty());
 
@@ -670,7 +670,7 @@ TEST_F(MainDialogTest, ShowHintShowsTheAdviceForAWhile) {
         desktop_.ClearEvents();
         dialog.OnCommand(1011);
         EXPECT_TRUE(board.HintVisible());
-        EXPECT_FALSE(board.moves.empty());
+        EXPECT_FALSE(board.LastAdvice().moves.empty());
         EXPECT_TRUE(Clicks().empty());
         EXPECT_EQ(dialog.GetTimers().hint.Interval(), board.PostActionDelay() + 2000);
         dialog.GetTimers().hint.Fire();
@@ -702,7 +702,7 @@ TEST_F(MainDialogTest, PlayHintClicksThenReadsAgainTenTimesAtMost) {
     desktop_.ClearEvents();
     dialog.OnCommand(1012);
     EXPECT_EQ(Clicks().size(), 1u);
-    EXPECT_TRUE(board.moves.empty()) << "the played advice is not left on view";
+    EXPECT_TRUE(board.LastAdvice().moves.empty()) << "the played advice is not left on view";
     EXPECT_EQ(dialog.GetTimers().reread.Interval(), board.PostActionDelay() + 600);
 
     // The table is changing: read again every 300 ms, ten times.
@@ -726,7 +726,7 @@ TEST_F(MainDialogTest, PlayHintWithAlwaysHintShowsTheNextAdviceOnceRecognised) {
     FindGame();
     CKessalyBoard& board = dialog.GetBoard();
     dialog.OnCommand(1012);
-    EXPECT_FALSE(board.moves.empty());
+    EXPECT_FALSE(board.LastAdvice().moves.empty());
     dialog.GetTimers().hint.Fire();
     ShowScene("betting");
     dialog.GetTimers().reread.Fire();
