@@ -36,6 +36,8 @@ constexpr const char* kExpandedKey = "EXPANDED";
 constexpr int kTickerPlaceholder = 1061;
 // How long the reason auto-play stopped by itself stays in the status panel.
 constexpr std::uint64_t kNoticeMs = 15000;
+// How soon after a press of Stop a press of Start is taken for a second press of Stop.
+constexpr std::uint64_t kRestartGuardMs = 500;
 
 // The wait cursor for as long as the object lives.
 class WaitCursor {
@@ -489,35 +491,22 @@ bool CKessalyDlg::GameWindowShowing() const {
 }
 
 void CKessalyDlg::Supervisor() {
-    bool cycled = false;
-    for (const AutoPlayEvent& event : autoPlayer_->TakeEvents()) {
-        switch (event.kind) {
-        case AutoPlayEvent::Kind::Failed:
-            // A worker that failed has ended by itself; auto-play ends with it.
-            StopAutoPlay(StopReason::WorkerFailed);
-            return;
-        case AutoPlayEvent::Kind::GameEnded:
-            if (options_.AlwaysPlayAgain == 0) {
-                StopAutoPlay(StopReason::GameEnded);
-                return;
-            }
-            break;
-        case AutoPlayEvent::Kind::Cycled:
-            cycled = true;
-            break;
-        }
-    }
-    if (cycled) {
+    SupervisorLook look;
+    look.nowMs = platform_.board.clock.TickMs();
+    look.alwaysPlayAgain = options_.AlwaysPlayAgain != 0;
+    look.gameShowing = GameWindowShowing();
+    look.buttonHeld = !board_->IsInputFree();
+    look.pointer =
+        look.buttonHeld ? platform_.board.input.PointerPosition() : std::optional<Point>();
+    const AutoPlaySupervisor::Verdict verdict = supervisor_.Look(autoPlayer_->TakeEvents(), look);
+    if (verdict.progressed) {
         RefreshView();
-        if (GameWindowShowing()) {
-            const bool held = !board_->IsInputFree();
-            if (hold_.HeldLongEnough(platform_.board.clock.TickMs(), held,
-                                     held ? platform_.board.input.PointerPosition()
-                                          : std::nullopt)) {
-                StopAutoPlay(StopReason::MouseHeld);
-            }
-        } else {
-            StopAutoPlay(StopReason::GameGone);
+    }
+    if (verdict.stop) {
+        StopAutoPlay(*verdict.stop);
+        // A failure's notice holds the status panel.
+        if (*verdict.stop == StopReason::WorkerFailed) {
+            return;
         }
     }
     ShowStatus();
@@ -537,7 +526,20 @@ void CKessalyDlg::AutoPlayClock() {
 void CKessalyDlg::OnStartStop() {
     if (playing_) {
         StopAutoPlay(StopReason::User);
-    } else if (!WaitForControl(kStartCommand)) {
+        userStopped_ = true;
+        userStopMs_ = platform_.board.clock.TickMs();
+        return;
+    }
+    // The window waits for the worker while it stops, and a second press of Stop made
+    // meanwhile (a double click, a press repeated) comes out right after the stop as a start:
+    // it is not one.
+    const std::uint64_t sinceStop = platform_.board.clock.TickMs() - userStopMs_;
+    if (userStopped_ && sinceStop < kRestartGuardMs) {
+        LogInfo("start ignored: it came ", sinceStop,
+                " ms after Stop, with the press that stopped");
+        return;
+    }
+    if (!WaitForControl(kStartCommand)) {
         StartAutoPlay();
     }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/AutoPlayWatch.h"
 #include "app/BoardView.h"
 #include "app/DesktopLeave.h"
 #include "app/NamedTimer.h"
@@ -9,6 +8,7 @@
 #include "app/SoundPlayer.h"
 #include "app/SupportLinks.h"
 #include "app/TrayPresence.h"
+#include "autoplay/AutoPlayWatch.h"
 #include "autoplay/AutoPlayer.h"
 #include "board/KessalyBoard.h"
 #include "config/ProgramOptions.h"
@@ -164,6 +164,10 @@ private:
     // Goes before the board it plays on.
     std::unique_ptr<AutoPlayer> autoPlayer_;
     bool playing_ = false;
+    // Whether auto-play was last stopped by a press of Stop (the button), and when (the
+    // board's clock).
+    bool userStopped_ = false;
+    std::uint64_t userStopMs_ = 0;
     // The wall clock when auto-play started, in whole seconds.
     std::uint64_t autoPlayStartMs_ = 0;
     std::map<int, std::string> roomAddresses_;
@@ -175,8 +179,8 @@ private:
     ProblemReports reports_;
     BoardView* view_ = nullptr;
     QWidget* tickerPlace_ = nullptr;
-    // The supervisor's watch on the user's hold of the mouse, for the whole run.
-    MouseHoldWatch hold_;
+    // Whether auto-play goes on; it watches the user's hold of the mouse for the whole run.
+    AutoPlaySupervisor supervisor_;
     // A message that holds the status panel for a while instead of the board's status (why
     // auto-play stopped by itself), and when it gives the panel back.
     QString notice_;

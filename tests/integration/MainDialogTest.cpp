@@ -681,6 +681,24 @@ TEST_F(MainDialogTest, ShowHintShowsTheAdviceForAWhile) {
     }
 }
 
+// Stop pressed twice (a double click, or a press the window took while it waited for the worker
+// to end) stops, and does not start again; a start a moment later does.
+TEST_F(MainDialogTest, AStartRightAfterStopIsTakenForTheSamePress) {
+    const test::RecordingLog log;
+    CKessalyDlg& dialog = Open();
+    ShowScene("playing");
+    FindGame();
+    StartPlaying();
+    dialog.OnCommand(1004);
+    dialog.OnCommand(1004);
+    EXPECT_FALSE(dialog.Playing());
+    EXPECT_TRUE(log.Has(LogLevel::Info, "start ignored: it came 0 ms after Stop"));
+    clock_.Advance(600);
+    dialog.OnCommand(1004);
+    EXPECT_TRUE(dialog.Playing());
+    dialog.OnCommand(1004);
+}
+
 TEST_F(MainDialogTest, PlayHintPressesAfterAutoPlayWasStopped) {
     CKessalyDlg& dialog = Open();
     ShowScene("playing");

@@ -1,4 +1,4 @@
-#include "app/AutoPlayWatch.h"
+#include "autoplay/AutoPlayWatch.h"
 
 #include "screen/Mouse.h"
 
@@ -56,6 +56,38 @@ bool MouseHoldWatch::HeldLongEnough(std::uint64_t nowMs, bool buttonHeld,
         lastMoveMs_ = nowMs;
     }
     return nowMs - *lastMoveMs_ >= kHoldStopMs;
+}
+
+AutoPlaySupervisor::Verdict AutoPlaySupervisor::Look(const std::vector<AutoPlayEvent>& events,
+                                                     const SupervisorLook& look) {
+    Verdict verdict;
+    for (const AutoPlayEvent& event : events) {
+        switch (event.kind) {
+        case AutoPlayEvent::Kind::Failed:
+            verdict.stop = StopReason::WorkerFailed;
+            return verdict;
+        case AutoPlayEvent::Kind::GameEnded:
+            if (!look.alwaysPlayAgain) {
+                verdict.stop = StopReason::GameEnded;
+                return verdict;
+            }
+            break;
+        case AutoPlayEvent::Kind::Cycled:
+            verdict.progressed = true;
+            break;
+        }
+    }
+    // The desktop is looked at after the worker's cycles only: between them nothing changed
+    // that the worker would act on.
+    if (!verdict.progressed) {
+        return verdict;
+    }
+    if (!look.gameShowing) {
+        verdict.stop = StopReason::GameGone;
+    } else if (hold_.HeldLongEnough(look.nowMs, look.buttonHeld, look.pointer)) {
+        verdict.stop = StopReason::MouseHeld;
+    }
+    return verdict;
 }
 
 } // namespace tabrovo

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "autoplay/AutoPlayer.h"
 #include "image/Geometry.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tabrovo {
 
@@ -43,6 +45,36 @@ public:
 private:
     Point lastPointer_{0, 0};
     std::optional<std::uint64_t> lastMoveMs_;
+};
+
+// What the window sees at a supervisor's look, beside auto-play's events.
+struct SupervisorLook {
+    std::uint64_t nowMs = 0;
+    // The option "Always play again".
+    bool alwaysPlayAgain = true;
+    // The game's window is there, shown and not minimised, and the desktop shares its screen.
+    bool gameShowing = true;
+    // The user holds a mouse button, with the pointer there (where the desktop tells it).
+    bool buttonHeld = false;
+    std::optional<Point> pointer;
+};
+
+// Whether auto-play goes on, from what its worker told since the last look and what the window
+// sees: a failure ends it, so does a game ended without "Always play again". After a cycle, a
+// game window gone ends it, and so does the user's button held still long enough.
+class AutoPlaySupervisor {
+public:
+    struct Verdict {
+        // Why auto-play must stop; none to play on.
+        std::optional<StopReason> stop;
+        // A cycle was done since the last look: the view has something new to show.
+        bool progressed = false;
+    };
+
+    Verdict Look(const std::vector<AutoPlayEvent>& events, const SupervisorLook& look);
+
+private:
+    MouseHoldWatch hold_;
 };
 
 } // namespace tabrovo
