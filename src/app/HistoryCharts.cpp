@@ -115,6 +115,28 @@ QString CountText(std::int64_t count) {
 // The most markers the tokens chart draws.
 constexpr std::size_t kMostMarkers = 120;
 
+// A value axis from `low` to `high`, with a tenth of the span either side so that the highest
+// and lowest points stay off the frame.
+QValueAxis* ValueAxis(const QString& title, const QString& format, double low, double high) {
+    auto* axis = new QValueAxis;
+    axis->setTitleText(title);
+    axis->setLabelFormat(format);
+    const double margin = std::max(1.0, (high - low) / 10.0);
+    axis->setRange(low - margin, high + margin);
+    axis->applyNiceNumbers();
+    return axis;
+}
+
+// Hangs every series of the chart on the two axes: `across` at the bottom, `up` on the left.
+void AttachAxes(QChart& chart, QAbstractAxis* across, QAbstractAxis* up) {
+    chart.addAxis(across, Qt::AlignBottom);
+    chart.addAxis(up, Qt::AlignLeft);
+    for (QAbstractSeries* series : chart.series()) {
+        series->attachAxis(across);
+        series->attachAxis(up);
+    }
+}
+
 } // namespace
 
 QString HabitSentence(const Habit& habit) {
@@ -133,7 +155,7 @@ std::optional<GridPlace> GridPlaceOf(const QString& cell) {
     return GridPlace{QString::fromStdString(RowName(*parsed)), parsed->up - 2, RowOrder(*parsed)};
 }
 
-TokensChart::TokensChart(QWidget* parent)
+HistoryChart::HistoryChart(QWidget* parent)
     : chart_(new QChart), view_(NewChartView(chart_, parent)) {}
 
 void TokensChart::Fill(const std::vector<TokenPoint>& points) {
@@ -189,23 +211,9 @@ void TokensChart::Fill(const std::vector<TokenPoint>& points) {
     games->setTickType(QValueAxis::TicksDynamic);
     games->setTickAnchor(1.0);
     games->setTickInterval(std::max(1.0, std::ceil(static_cast<double>(points.size()) / 10.0)));
-    auto* tokens = new QValueAxis;
-    tokens->setTitleText(QStringLiteral("Tokens"));
-    tokens->setLabelFormat(QStringLiteral("%d"));
-    // A tenth of the span either side keeps the highest and lowest points off the frame.
-    const double tokenMargin = std::max(1.0, (high - low) / 10.0);
-    tokens->setRange(low - tokenMargin, high + tokenMargin);
-    tokens->applyNiceNumbers();
-    chart_->addAxis(games, Qt::AlignBottom);
-    chart_->addAxis(tokens, Qt::AlignLeft);
-    for (QAbstractSeries* series : chart_->series()) {
-        series->attachAxis(games);
-        series->attachAxis(tokens);
-    }
+    AttachAxes(*chart_, games,
+               ValueAxis(QStringLiteral("Tokens"), QStringLiteral("%d"), low, high));
 }
-
-ResultsChart::ResultsChart(QWidget* parent)
-    : chart_(new QChart), view_(NewChartView(chart_, parent)) {}
 
 void ResultsChart::Fill(const std::vector<ActorResults>& results) {
     ClearChart(*chart_);
@@ -257,19 +265,9 @@ void ResultsChart::Fill(const std::vector<ActorResults>& results) {
     }
     auto* actors = new QBarCategoryAxis;
     actors->append(categories);
-    auto* bets = new QValueAxis;
     // The chart's title says "per 100 rounds"; a long axis title would be cut short.
-    bets->setTitleText(QStringLiteral("Bets"));
-    bets->setLabelFormat(QStringLiteral("%.0f"));
-    const double betMargin = std::max(1.0, (high - low) / 10.0);
-    bets->setRange(low - betMargin, high + betMargin);
-    bets->applyNiceNumbers();
-    chart_->addAxis(actors, Qt::AlignBottom);
-    chart_->addAxis(bets, Qt::AlignLeft);
-    for (QAbstractSeries* series : chart_->series()) {
-        series->attachAxis(actors);
-        series->attachAxis(bets);
-    }
+    AttachAxes(*chart_, actors,
+               ValueAxis(QStringLiteral("Bets"), QStringLiteral("%.0f"), low, high));
     // One legend entry says what the black bars are; a second would say it again.
     for (std::size_t i = 1; i < bands.size(); ++i) {
         for (QLegendMarker* marker : chart_->legend()->markers(bands[i])) {
@@ -282,9 +280,6 @@ void ResultsChart::Fill(const std::vector<ActorResults>& results) {
         }
     }
 }
-
-AccuracyChart::AccuracyChart(QWidget* parent)
-    : chart_(new QChart), view_(NewChartView(chart_, parent)) {}
 
 void AccuracyChart::Fill(const std::vector<SessionAccuracy>& sessions) {
     ClearChart(*chart_);
@@ -319,10 +314,7 @@ void AccuracyChart::Fill(const std::vector<SessionAccuracy>& sessions) {
     percent->setTitleText(QStringLiteral("% as advised"));
     percent->setRange(0.0, 100.0);
     percent->setLabelFormat(QStringLiteral("%d"));
-    chart_->addAxis(time, Qt::AlignBottom);
-    chart_->addAxis(percent, Qt::AlignLeft);
-    accuracy->attachAxis(time);
-    accuracy->attachAxis(percent);
+    AttachAxes(*chart_, time, percent);
 }
 
 MistakesGrid::MistakesGrid(QWidget* parent)

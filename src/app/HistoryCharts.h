@@ -35,44 +35,38 @@ std::optional<GridPlace> GridPlaceOf(const QString& cell);
 // The history window's pieces, each its own small class: made with the widget it shows in,
 // filled anew from the figures of each look. Qt owns their widgets through `parent`.
 
-// Tokens over games with their running total; beyond a few hundred games a marker stands for
-// the mean of a run of games.
-class TokensChart {
+// A chart and the view that draws it.
+class HistoryChart {
 public:
-    explicit TokensChart(QWidget* parent);
+    explicit HistoryChart(QWidget* parent);
     QWidget* View() const { return view_; }
     QChart* Chart() const { return chart_; }
-    void Fill(const std::vector<TokenPoint>& points);
 
-private:
+protected:
     QChart* chart_;
     QWidget* view_;
+};
+
+// Tokens over games with their running total; beyond a few hundred games a marker stands for
+// the mean of a run of games.
+class TokensChart : public HistoryChart {
+public:
+    using HistoryChart::HistoryChart;
+    void Fill(const std::vector<TokenPoint>& points);
 };
 
 // Bets won per 100 rounds, by auto-play and by the user, with their 95 % bands.
-class ResultsChart {
+class ResultsChart : public HistoryChart {
 public:
-    explicit ResultsChart(QWidget* parent);
-    QWidget* View() const { return view_; }
-    QChart* Chart() const { return chart_; }
+    using HistoryChart::HistoryChart;
     void Fill(const std::vector<ActorResults>& results);
-
-private:
-    QChart* chart_;
-    QWidget* view_;
 };
 
 // The user's decisions as advised, session by session.
-class AccuracyChart {
+class AccuracyChart : public HistoryChart {
 public:
-    explicit AccuracyChart(QWidget* parent);
-    QWidget* View() const { return view_; }
-    QChart* Chart() const { return chart_; }
+    using HistoryChart::HistoryChart;
     void Fill(const std::vector<SessionAccuracy>& sessions);
-
-private:
-    QChart* chart_;
-    QWidget* view_;
 };
 
 // The user's mistakes on a grid of strategy cells coloured by what they cost (Qt Charts has no

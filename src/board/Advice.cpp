@@ -16,7 +16,7 @@ Advice Advise(const TableReading& table, int runningCount, const PlaySettings& s
     if (!table.ActionAvailable()) {
         return advice;
     }
-    const TableButtons& buttons = table.buttons;
+    const OfferedButtons& buttons = table.buttons;
     if (buttons.deal || table.autoDealOn) {
         if (buttons.deal && settings.strategy.cardCount) {
             advice.chosenBetLevel = CountBetLevel(runningCount);

@@ -509,12 +509,10 @@ void CKessalyBoard::ReportReading() {
     TableReport report;
     {
         const std::lock_guard guard(lock);
-        const TableButtons& buttons = table_.buttons;
         report.table.player = table_.player;
         report.table.aside = table_.aside;
         report.table.dealer = table_.dealer;
-        report.table.buttons = {buttons.deal, buttons.hit, buttons.stand, buttons.doubleDown,
-                                buttons.split};
+        report.table.buttons = table_.buttons;
         report.table.insuranceShown = table_.insuranceOffer;
         const int chip = table_.chipLevel;
         report.table.chip = chip >= 1 && chip <= 5 ? kChipTokens[chip - 1] : 0;

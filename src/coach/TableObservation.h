@@ -1,19 +1,9 @@
 #pragma once
 
 #include "strategy/CardSet.h"
+#include "strategy/OfferedButtons.h"
 
 namespace tabrovo {
-
-// The buttons a reading found on the table.
-struct OfferedButtons {
-    bool deal = false;
-    bool hit = false;
-    bool stand = false;
-    bool doubleDown = false;
-    bool split = false;
-
-    friend bool operator==(const OfferedButtons&, const OfferedButtons&) = default;
-};
 
 // What one reading of the table shows, as the board reads it: the hand in play, the hand set
 // aside after a split (waiting its turn, or played), the dealer's cards with the hole card face

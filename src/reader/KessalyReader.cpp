@@ -207,7 +207,7 @@ private:
         ReadHand(kDealerStrip, out_.dealer, out_.notes.dealer);
         ReadHand(kAsideStrip, out_.aside, out_.notes.aside);
         scanning_ = false;
-        TableButtons& buttons = out_.buttons;
+        OfferedButtons& buttons = out_.buttons;
         buttons.hit = Match(kHitFirst, 206, 340, 45) || Match(kHitSecond, 206, 341, 45);
         buttons.stand = Match(kStand, 300, 341, 45);
         buttons.deal = Match(kDealFirst, 357, 336, 45) || Match(kDealSecond, 309, 345, 45);

@@ -2,6 +2,7 @@
 
 #include "image/Geometry.h"
 #include "strategy/CardSet.h"
+#include "strategy/OfferedButtons.h"
 
 #include <optional>
 #include <string>
@@ -66,17 +67,6 @@ enum class GameScreenKind {
     SideBet,
 };
 
-// The buttons a table offers.
-struct TableButtons {
-    bool deal = false;
-    bool hit = false;
-    bool stand = false;
-    bool doubleDown = false;
-    bool split = false;
-
-    friend bool operator==(const TableButtons&, const TableButtons&) = default;
-};
-
 // One picture of the game read: which screen it shows and everything on it. A value: made
 // once by the reader, the same whoever asked for it, and changed by nobody after.
 struct TableReading {
@@ -95,7 +85,7 @@ struct TableReading {
     // The hand set aside after a split, which the table shows right of the player's strip (its
     // cards closer together); empty when there is none.
     CardSet aside;
-    TableButtons buttons;
+    OfferedButtons buttons;
     // The chip selected, from 1 (the 10 chip) to 5 (the 250 chip); 0 where no table was read.
     int chipLevel = 0;
     // On a score panel or the end panel: the tokens it shows (0 while a panel still draws).

@@ -24,7 +24,7 @@ TableReading Betting(int chipLevel) {
     return table;
 }
 
-TableReading Playing(CardSet player, int up, TableButtons buttons) {
+TableReading Playing(CardSet player, int up, OfferedButtons buttons) {
     TableReading table;
     table.screen = GameScreenKind::Table;
     table.anchorShown = table.tableRead = true;
@@ -71,9 +71,9 @@ TEST(AdviceTest, TheBetAndTheDealByTheOptionsAndTheCount) {
 }
 
 TEST(AdviceTest, ThePlayIsMadeWithTheButtonsTheTableOffers) {
-    const TableButtons all{false, true, true, true, true};
-    const TableButtons noSplit{false, true, true, true, false};
-    const TableButtons noHit{false, false, true, false, false};
+    const OfferedButtons all{false, true, true, true, true};
+    const OfferedButtons noSplit{false, true, true, true, false};
+    const OfferedButtons noHit{false, false, true, false, false};
     struct Case {
         const char* name;
         TableReading table;
