@@ -11,7 +11,7 @@ bool UsesRandomBet(const TableReading& table, const PlaySettings& settings) {
 }
 
 Advice Advise(const TableReading& table, int runningCount, const PlaySettings& settings,
-              const RoundState& round) {
+              const RoundState& round, Explain explain) {
     Advice advice;
     if (!table.ActionAvailable()) {
         return advice;
@@ -43,11 +43,11 @@ Advice Advise(const TableReading& table, int runningCount, const PlaySettings& s
         // A play whose button the game does not offer would click nothing, cycle after cycle;
         // it is made by the totals instead.
         const bool splitMade = round.splitMade;
-        const Play play =
-            DecideOffered(table.player, table.dealer, runningCount, settings.strategy,
-                          buttons.split && !splitMade, buttons.doubleDown, &advice.decision);
+        const Play play = DecideOffered(table.player, table.dealer, runningCount, settings.strategy,
+                                        buttons.split && !splitMade, buttons.doubleDown,
+                                        explain == Explain::Yes ? &advice.decision : nullptr);
         advice.play = play;
-        if (play == Play::Hit && !buttons.hit) {
+        if (explain == Explain::Yes && play == Play::Hit && !buttons.hit) {
             advice.decision.notes.push_back("the table shows no Hit button: nothing to press");
         }
         switch (play) {

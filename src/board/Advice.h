@@ -51,10 +51,14 @@ struct Advice {
 // game itself) with the option Bet Value: random, and no count to bet by.
 bool UsesRandomBet(const TableReading& table, const PlaySettings& settings);
 
+// Whether the advice says why: the decision's trace (table, cell, rules) is for a user who
+// asks, and costs its words at every reading otherwise.
+enum class Explain { No, Yes };
+
 // The advice for `table`, read as the table (its anchor in place), at the running count with
-// the options: a pure function of its arguments.
+// the options: a pure function of its arguments. With Explain::Yes its decision holds the trace.
 Advice Advise(const TableReading& table, int runningCount, const PlaySettings& settings,
-              const RoundState& round);
+              const RoundState& round, Explain explain = Explain::No);
 
 // The game's name of the control a move presses, as the log gives it; Deal and Stand lie in
 // one place, which the table shows one of at a time.

@@ -562,7 +562,8 @@ bool CKessalyBoard::Cycle(ReadFirst readFirst) {
             round_.randomBet = static_cast<int>(4.0 * Rand() / 32767 + 1);
             newRandomDue = false;
         }
-        advice_ = Advise(table_, count.RunningCount(), settings, round_);
+        advice_ = Advise(table_, count.RunningCount(), settings, round_,
+                         findings != nullptr ? Explain::Yes : Explain::No);
         if (table_.ActionAvailable() && table_.buttons.deal) {
             round_.splitMade = false;
         }

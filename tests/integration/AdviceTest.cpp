@@ -94,12 +94,18 @@ TEST(AdviceTest, ThePlayIsMadeWithTheButtonsTheTableOffers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Advice advice = Advise(c.table, 0, PlaySettings{}, RoundState{c.splitMade, 1});
+        const Advice advice =
+            Advise(c.table, 0, PlaySettings{}, RoundState{c.splitMade, 1}, Explain::Yes);
         ASSERT_TRUE(advice.play);
         EXPECT_EQ(*advice.play, c.play);
         EXPECT_EQ(advice.controls, c.controls);
         EXPECT_EQ(advice.chosenBetLevel, -1);
         EXPECT_FALSE(advice.decision.row.empty());
+        // Unasked, the advice is the same but for its reasons.
+        const Advice plain = Advise(c.table, 0, PlaySettings{}, RoundState{c.splitMade, 1});
+        EXPECT_EQ(plain.controls, advice.controls);
+        EXPECT_EQ(plain.play, advice.play);
+        EXPECT_TRUE(plain.decision.row.empty());
     }
     // A table that waits for nothing (cards moving) is advised nothing.
     EXPECT_EQ(Advise(Playing(Hand({10, 7}), 10, {}), 0, PlaySettings{}, RoundState{}), Advice{});
