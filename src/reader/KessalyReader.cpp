@@ -38,6 +38,15 @@ constexpr int kScoreDigits = 2000;
 constexpr int kSmallDigits = 5208;
 constexpr int kMinusSign = 5109;
 
+// Where a hand's cards are looked for: the row, the columns scanned, and how far the scan jumps
+// past a card found so that one card is not read twice.
+struct CardStrip {
+    int row;
+    int from;
+    int to;
+    int skip;
+};
+
 constexpr ColorRef kDigitMask = 0x0000FF;
 constexpr int kPlayerRow = 122;
 constexpr int kDealerRow = 6;
@@ -85,7 +94,10 @@ std::string HandText(const CardSet& hand) {
     return text;
 }
 
-std::string KessalyReader::ReferenceName(int id) {
+namespace {
+
+// What a reference shows, in the user's words ("Hit button", "rank 6 (black)").
+std::string ReferenceName(int id) {
     static constexpr const char* kRanks[] = {"2", "3",  "4", "5", "6", "7", "8",
                                              "9", "10", "J", "Q", "K", "A"};
     if (id >= kRedRanks && id < kRedRanks + 13) {
@@ -130,6 +142,8 @@ std::string KessalyReader::ReferenceName(int id) {
     const auto found = kNames.find(id);
     return found != kNames.end() ? found->second : "picture " + std::to_string(id);
 }
+
+} // namespace
 
 KessalyReader::KessalyReader(const BitmapResources& resources) {
     // A reference that fails to load stays empty and so matches nothing.

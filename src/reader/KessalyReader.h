@@ -5,21 +5,10 @@
 #include "screen/CExtBitmap.h"
 
 #include <map>
-#include <string>
-#include <vector>
 
 namespace tabrovo {
 
 class GameScreen;
-
-// Where a hand's cards are looked for: the row, the columns scanned, and how far the scan jumps
-// past a card found so that one card is not read twice.
-struct CardStrip {
-    int row;
-    int from;
-    int to;
-    int skip;
-};
 
 // Reads Kessaly's game area, as captured, into a TableReading: which of the game's screens it
 // shows, and on the table every hand, button, the chip and the offers. It reads what the
@@ -36,9 +25,6 @@ public:
     // Reads `picture`. The end-of-game panel lies outside the captured area: `screen` looks
     // for it in the game's window. With `noted`, the reading keeps its notes.
     TableReading Read(const CExtBitmap& picture, GameScreen& screen, bool noted) const;
-
-    // What a reference shows, in the user's words ("Hit button", "rank 6 (black)").
-    static std::string ReferenceName(int id);
 
 private:
     class Pass;
