@@ -1,0 +1,70 @@
+#pragma once
+
+#include "image/Bitmap.h"
+#include "image/Resample.h"
+
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace tabrovo {
+
+// A reference picture prepared for finding it in a picture a compositor resampled, where no
+// pixel is the reference's own: the reference is drawn the way the compositor would draw it at
+// the picture's scale, once for each sub-pixel phase the search meets (in eighths of a pixel),
+// and compared by distance rather than by equality.
+//
+// The reference's mask colour marks pixels that are not its business. A drawn pixel is compared
+// only where all of its weight comes from the reference's own pixels, neither the mask's nor
+// what lies around the reference: the picture mixes those in as they are there, which the
+// reference cannot know. So a reference needs some body: a stroke one pixel wide between masked
+// pixels leaves nothing to compare once the picture is resampled.
+class ResampledReference {
+public:
+    ResampledReference(const Bitmap& reference, std::optional<ColorRef> mask, double scale,
+                       ResampleFilter model = ResampleFilter::Bilinear);
+    ResampledReference(const ResampledReference&) = delete;
+    ResampledReference& operator=(const ResampledReference&) = delete;
+
+    // How far the picture is from the reference drawn with its top-left corner at (x, y) of
+    // the picture: the root mean square of the channels' differences over the pixels compared,
+    // from 0 (the same) to 255. A comparison that passes `limit` stops there and returns a
+    // distance above it. Nothing where the drawn reference does not lie within the picture
+    // whole, or compares no pixel.
+    std::optional<double> Distance(const Bitmap& picture, double x, double y,
+                                   double limit = std::numeric_limits<double>::infinity()) const;
+
+    double Scale() const { return scale_; }
+    // The reference's size drawn, in picture pixels (rounded up).
+    Size DrawnSize() const;
+    bool IsEmpty() const { return reference_.IsEmpty(); }
+
+private:
+    // The reference as drawn at one phase: the pixels compared, each with its place in the
+    // drawing, rows top-down.
+    struct Drawing {
+        Size size;
+        struct Pixel {
+            std::int16_t x;
+            std::int16_t y;
+            std::uint32_t colour;
+        };
+        std::vector<Pixel> compared;
+    };
+
+    // Phases in eighths of a pixel.
+    const Drawing& DrawingAt(int phaseX, int phaseY) const;
+
+    Bitmap reference_;
+    Bitmap weight_;
+    double scale_;
+    ResampleFilter model_;
+    // Drawn as they are met; a reader's search meets few phases.
+    mutable std::mutex mutex_;
+    mutable std::map<std::pair<int, int>, std::unique_ptr<Drawing>> drawings_;
+};
+
+} // namespace tabrovo

@@ -1,0 +1,137 @@
+#include "image/ResampledReference.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace tabrovo {
+namespace {
+
+constexpr ColorRef kFelt = MakeColorRef(15, 74, 38);
+constexpr ColorRef kCard = MakeColorRef(248, 246, 240);
+constexpr ColorRef kInk = MakeColorRef(205, 20, 35);
+
+// A 7 x 9 glyph in ink on the card, as the table's ranks are drawn: one-pixel strokes.
+Bitmap Glyph(const char* const rows[9]) {
+    Bitmap glyph(7, 9, kCard);
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 7; ++x) {
+            if (rows[y][x] == '#') {
+                glyph.SetPixel(x, y, kInk);
+            }
+        }
+    }
+    return glyph;
+}
+
+const char* const kSix[9] = {"..###..", ".#.....", "#......", "#.###..", "##...#.",
+                             "#....#.", "#....#.", ".#...#.", "..###.."};
+const char* const kEight[9] = {"..###..", ".#...#.", ".#...#.", "..###..", ".#...#.",
+                               "#.....#", "#.....#", ".#...#.", "..###.."};
+
+// A scene of felt with the card and glyph at (10, 10), drawn by the compositor at `placement`.
+Bitmap Scene(const Bitmap& glyph, const Placement& placement, ResampleFilter filter) {
+    Bitmap scene(40, 30, kFelt);
+    for (int y = 6; y < 24; ++y) {
+        for (int x = 6; x < 22; ++x) {
+            scene.SetPixel(x, y, kCard);
+        }
+    }
+    for (int y = 0; y < glyph.Height(); ++y) {
+        for (int x = 0; x < glyph.Width(); ++x) {
+            scene.SetPixel(10 + x, 10 + y, glyph.GetPixel(x, y));
+        }
+    }
+    const Size size{static_cast<int>(40 * placement.scale), static_cast<int>(30 * placement.scale)};
+    return Resample(scene, placement, size, filter);
+}
+
+// The glyph drawn by every filter at every scale and phase is found nearest its own reference:
+// clearly so under a model of the same filter, and still first under the simplest model.
+TEST(ResampledReferenceTest, TheRightGlyphIsNearAndTheWrongOneFarAtEveryScaleFilterAndPhase) {
+    constexpr ResampleFilter kFilters[] = {ResampleFilter::Bilinear, ResampleFilter::Bicubic,
+                                           ResampleFilter::Lanczos3};
+    const Bitmap six = Glyph(kSix);
+    const Bitmap eight = Glyph(kEight);
+    for (const double scale : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+        for (const ResampleFilter filter : kFilters) {
+            for (const ResampleFilter model : {filter, ResampleFilter::Bilinear}) {
+                const ResampledReference sixReference(six, std::nullopt, scale, model);
+                const ResampledReference eightReference(eight, std::nullopt, scale, model);
+                for (const double phase : {0.0, 0.3, 0.5, 0.8}) {
+                    SCOPED_TRACE(std::string(FilterName(filter)) + " at " + std::to_string(scale) +
+                                 ", phase " + std::to_string(phase) + ", model " +
+                                 std::string(FilterName(model)));
+                    const Placement placement{scale, phase, 1 - phase};
+                    const Bitmap picture = Scene(six, placement, filter);
+                    const double x = placement.TargetX(10);
+                    const double y = placement.TargetY(10);
+                    const double right = sixReference.Distance(picture, x, y).value_or(999);
+                    const double wrong = eightReference.Distance(picture, x, y).value_or(0);
+                    const double shifted = sixReference.Distance(picture, x + 1, y).value_or(0);
+                    // (Phases are drawn in eighths of a pixel: a sharp filter then leaves a
+                    // few levels of difference along one-pixel strokes.)
+                    if (model == filter) {
+                        EXPECT_LT(right, 15);
+                        EXPECT_GT(wrong, right + 25);
+                        EXPECT_GT(shifted, right + 25);
+                    } else {
+                        EXPECT_LT(right, wrong - 15);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(ResampledReferenceTest, DrawnByTheModelItselfTheReferenceIsAlmostExactlyThere) {
+    const Bitmap six = Glyph(kSix);
+    const Placement placement{1.5, 0.25, 0.5};
+    const Bitmap picture = Scene(six, placement, ResampleFilter::Bilinear);
+    const ResampledReference reference(six, std::nullopt, 1.5);
+    EXPECT_LT(reference.Distance(picture, placement.TargetX(10), placement.TargetY(10)).value(),
+              1.0);
+}
+
+TEST(ResampledReferenceTest, PixelsOfTheMaskColourAreNotCompared) {
+    // White marks what the reference leaves open.
+    constexpr ColorRef kMask = MakeColorRef(255, 255, 255);
+    // Wide masked margins around an ink block: whatever lies under the margins, the same.
+    Bitmap block(12, 12, kMask);
+    for (int y = 4; y < 8; ++y) {
+        for (int x = 4; x < 8; ++x) {
+            block.SetPixel(x, y, kInk);
+        }
+    }
+    Bitmap onFelt(12, 12, kFelt);
+    Bitmap onCard(12, 12, kCard);
+    for (Bitmap* under : {&onFelt, &onCard}) {
+        for (int y = 4; y < 8; ++y) {
+            for (int x = 4; x < 8; ++x) {
+                under->SetPixel(x, y, kInk);
+            }
+        }
+    }
+    const ResampledReference blockReference(block, kMask, 1.0);
+    EXPECT_EQ(blockReference.Distance(onFelt, 0, 0), 0.0);
+    EXPECT_EQ(blockReference.Distance(onCard, 0, 0), 0.0);
+    // Unmasked, the margins count.
+    const ResampledReference whole(block, std::nullopt, 1.0);
+    EXPECT_GT(whole.Distance(onFelt, 0, 0).value(), 100);
+}
+
+TEST(ResampledReferenceTest, AComparisonPastItsLimitStopsAndOneOffThePictureIsNone) {
+    const Bitmap six = Glyph(kSix);
+    const ResampledReference reference(six, std::nullopt, 1.5);
+    const Bitmap felt(30, 30, kFelt);
+    const double full = reference.Distance(felt, 2, 2).value();
+    const double stopped = reference.Distance(felt, 2, 2, 10).value();
+    EXPECT_GT(stopped, 10);
+    EXPECT_LE(stopped, full);
+    EXPECT_FALSE(reference.Distance(felt, -1, 2));
+    EXPECT_FALSE(reference.Distance(felt, 25, 2));
+    EXPECT_FALSE(ResampledReference(Bitmap(), std::nullopt, 1.5).Distance(felt, 2, 2));
+}
+
+} // namespace
+} // namespace tabrovo
