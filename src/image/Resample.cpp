@@ -48,15 +48,17 @@ double Kernel(ResampleFilter filter, double t) {
     return 0.0;
 }
 
-// The source pixels one target pixel is made of, along one direction, and their weights.
+// The source pixels one target pixel is made of, along one direction (beyond the source's
+// edges, its edge pixels), and their weights.
 struct Taps {
-    int first = 0;
+    std::vector<int> at;
     std::vector<float> weights;
 };
 
 // For every target index along one direction: source index i has its centre at i + 0.5, and
 // target index t looks at the source coordinate under its own centre.
-std::vector<Taps> TapsAlong(int targetCount, double scale, double phase, ResampleFilter filter) {
+std::vector<Taps> TapsAlong(int targetCount, int sourceCount, double scale, double phase,
+                            ResampleFilter filter) {
     std::vector<Taps> all(static_cast<std::size_t>(targetCount));
     const double stretch = std::max(1.0, 1.0 / scale);
     const double support = Radius(filter) * stretch;
@@ -65,10 +67,13 @@ std::vector<Taps> TapsAlong(int targetCount, double scale, double phase, Resampl
         const int first = static_cast<int>(std::floor(centre - support)) + 1;
         const int last = static_cast<int>(std::ceil(centre + support)) - 1;
         Taps& taps = all[static_cast<std::size_t>(t)];
-        taps.first = first;
         double sum = 0;
         for (int i = first; i <= last; ++i) {
             const double weight = Kernel(filter, (i - centre) / stretch);
+            if (weight == 0) {
+                continue;
+            }
+            taps.at.push_back(std::clamp(i, 0, sourceCount - 1));
             taps.weights.push_back(static_cast<float>(weight));
             sum += weight;
         }
@@ -81,8 +86,9 @@ std::vector<Taps> TapsAlong(int targetCount, double scale, double phase, Resampl
     return all;
 }
 
-std::uint8_t Clamped(float value) {
-    return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+std::uint32_t Clamped(float value) {
+    // Rounded half up; a filter's overshoot is cut at the ends of the range.
+    return static_cast<std::uint32_t>(std::clamp(value + 0.5F, 0.0F, 255.0F));
 }
 
 } // namespace
@@ -107,9 +113,9 @@ Bitmap Resample(const Bitmap& source, const Placement& placement, Size size,
     const int sourceWidth = source.Width();
     const int sourceHeight = source.Height();
     const std::vector<Taps> columns =
-        TapsAlong(size.width, placement.scale, placement.phaseX, filter);
+        TapsAlong(size.width, sourceWidth, placement.scale, placement.phaseX, filter);
     const std::vector<Taps> rows =
-        TapsAlong(size.height, placement.scale, placement.phaseY, filter);
+        TapsAlong(size.height, sourceHeight, placement.scale, placement.phaseY, filter);
 
     // Across first: every source row, resampled to the target's width, three floats a pixel.
     std::vector<float> across(static_cast<std::size_t>(sourceHeight) * size.width * 3);
@@ -122,8 +128,7 @@ Bitmap Resample(const Bitmap& source, const Placement& placement, Size size,
             float green = 0;
             float blue = 0;
             for (std::size_t k = 0; k < taps.weights.size(); ++k) {
-                const int at = std::clamp(taps.first + static_cast<int>(k), 0, sourceWidth - 1);
-                const std::uint32_t pixel = row[at];
+                const std::uint32_t pixel = row[taps.at[k]];
                 const float weight = taps.weights[k];
                 red += weight * static_cast<float>((pixel >> 16) & 0xFF);
                 green += weight * static_cast<float>((pixel >> 8) & 0xFF);
@@ -141,8 +146,7 @@ Bitmap Resample(const Bitmap& source, const Placement& placement, Size size,
         const Taps& taps = rows[static_cast<std::size_t>(y)];
         std::fill(sum.begin(), sum.end(), 0.0F);
         for (std::size_t k = 0; k < taps.weights.size(); ++k) {
-            const int at = std::clamp(taps.first + static_cast<int>(k), 0, sourceHeight - 1);
-            const float* in = &across[static_cast<std::size_t>(at) * size.width * 3];
+            const float* in = &across[static_cast<std::size_t>(taps.at[k]) * size.width * 3];
             const float weight = taps.weights[k];
             for (std::size_t i = 0; i < sum.size(); ++i) {
                 sum[i] += weight * in[i];
@@ -150,8 +154,7 @@ Bitmap Resample(const Bitmap& source, const Placement& placement, Size size,
         }
         std::uint32_t* out = target.Row(y);
         for (int x = 0; x < size.width; ++x) {
-            out[x] = (static_cast<std::uint32_t>(Clamped(sum[3 * x])) << 16) |
-                     (static_cast<std::uint32_t>(Clamped(sum[3 * x + 1])) << 8) |
+            out[x] = (Clamped(sum[3 * x]) << 16) | (Clamped(sum[3 * x + 1]) << 8) |
                      Clamped(sum[3 * x + 2]);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "image/PixelMatch.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tabrovo {
@@ -45,6 +46,9 @@ ResampledReference::ResampledReference(const Bitmap& reference, std::optional<Co
         for (int x = 0; x < reference.Width(); ++x) {
             const bool own = !masked || ((reference.Row(y)[x] ^ *masked) & 0x00FFFFFFu) != 0;
             weight_.Row(y + kPadding)[x + kPadding] = own ? 0x00FFFFFFu : 0;
+            if (own) {
+                own_.push_back({x, y, reference.Row(y)[x]});
+            }
         }
     }
 }
@@ -89,8 +93,10 @@ std::optional<double> ResampledReference::Distance(const Bitmap& picture, double
     const auto [left, phaseX] = WholeAndPhase(x);
     const auto [top, phaseY] = WholeAndPhase(y);
     const Drawing& drawing = DrawingAt(phaseX, phaseY);
-    if (drawing.compared.empty() || left < 0 || top < 0 ||
-        left + drawing.size.width > picture.Width() ||
+    if (2 * drawing.compared.size() < own_.size()) {
+        return SampledDistance(picture, x, y);
+    }
+    if (left < 0 || top < 0 || left + drawing.size.width > picture.Width() ||
         top + drawing.size.height > picture.Height()) {
         return std::nullopt;
     }
@@ -105,6 +111,69 @@ std::optional<double> ResampledReference::Distance(const Bitmap& picture, double
         }
     }
     return std::sqrt(sum / count);
+}
+
+std::optional<double> ResampledReference::SampledDistance(const Bitmap& picture, double x,
+                                                          double y) const {
+    if (own_.empty()) {
+        return std::nullopt;
+    }
+    double sum = 0;
+    for (const OwnPixel& pixel : own_) {
+        // The pixel's centre in the picture, in the coordinates of the picture's pixel centres.
+        const double px = x + (pixel.x + 0.5) * scale_ - 0.5;
+        const double py = y + (pixel.y + 0.5) * scale_ - 0.5;
+        const int left = static_cast<int>(std::floor(px));
+        const int top = static_cast<int>(std::floor(py));
+        if (left < 0 || top < 0 || left + 1 >= picture.Width() || top + 1 >= picture.Height()) {
+            return std::nullopt;
+        }
+        const double fx = px - left;
+        const double fy = py - top;
+        const std::uint32_t corners[] = {picture.Row(top)[left], picture.Row(top)[left + 1],
+                                         picture.Row(top + 1)[left],
+                                         picture.Row(top + 1)[left + 1]};
+        const double weights[] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+        for (int shift = 0; shift < 24; shift += 8) {
+            double value = 0;
+            for (int k = 0; k < 4; ++k) {
+                value += weights[k] * static_cast<double>((corners[k] >> shift) & 0xFF);
+            }
+            const double difference = value - static_cast<double>((pixel.colour >> shift) & 0xFF);
+            sum += difference * difference;
+        }
+    }
+    return std::sqrt(sum / (3.0 * static_cast<double>(own_.size())));
+}
+
+double ResampledReference::SelfDistance() const {
+    {
+        const std::lock_guard guard(mutex_);
+        if (selfDistance_) {
+            return *selfDistance_;
+        }
+    }
+    double largest = 0;
+    if (!reference_.IsEmpty()) {
+        // Drawn with a margin of its own edges around it, so that every phase lies inside.
+        constexpr int kMargin = 4;
+        const Size size{static_cast<int>(std::ceil(reference_.Width() * scale_)) + 2 * kMargin,
+                        static_cast<int>(std::ceil(reference_.Height() * scale_)) + 2 * kMargin};
+        for (const ResampleFilter filter :
+             {ResampleFilter::Bilinear, ResampleFilter::Bicubic, ResampleFilter::Lanczos3}) {
+            for (int phaseY = 0; phaseY < kPhases; phaseY += 2) {
+                for (int phaseX = 0; phaseX < kPhases; phaseX += 2) {
+                    const double left = kMargin + static_cast<double>(phaseX) / kPhases;
+                    const double top = kMargin + static_cast<double>(phaseY) / kPhases;
+                    const Bitmap drawn = Resample(reference_, {scale_, left, top}, size, filter);
+                    largest = std::max(largest, Distance(drawn, left, top).value_or(0.0));
+                }
+            }
+        }
+    }
+    const std::lock_guard guard(mutex_);
+    selfDistance_ = largest;
+    return largest;
 }
 
 } // namespace tabrovo

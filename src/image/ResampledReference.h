@@ -20,8 +20,9 @@ namespace tabrovo {
 // The reference's mask colour marks pixels that are not its business. A drawn pixel is compared
 // only where all of its weight comes from the reference's own pixels, neither the mask's nor
 // what lies around the reference: the picture mixes those in as they are there, which the
-// reference cannot know. So a reference needs some body: a stroke one pixel wide between masked
-// pixels leaves nothing to compare once the picture is resampled.
+// reference cannot know. A reference too thin for that (a strip one pixel high, cut from the
+// inside of a larger plain area such as a button's face) leaves too little to compare once
+// drawn: it is compared instead at its own pixels' centres, the picture interpolated there.
 class ResampledReference {
 public:
     ResampledReference(const Bitmap& reference, std::optional<ColorRef> mask, double scale,
@@ -36,6 +37,12 @@ public:
     // whole, or compares no pixel.
     std::optional<double> Distance(const Bitmap& picture, double x, double y,
                                    double limit = std::numeric_limits<double>::infinity()) const;
+
+    // How far the reference may lie from itself in a picture: the largest distance of the
+    // reference drawn by any of the common filters, at any phase, from the reference as this
+    // one draws it (its edges continued). A picture of the reference lies about this far from
+    // it at the most; the reader's bounds start from it.
+    double SelfDistance() const;
 
     double Scale() const { return scale_; }
     // The reference's size drawn, in picture pixels (rounded up).
@@ -58,12 +65,23 @@ private:
     // Phases in eighths of a pixel.
     const Drawing& DrawingAt(int phaseX, int phaseY) const;
 
+    // The distance at the reference's own pixels' centres, the picture interpolated there.
+    std::optional<double> SampledDistance(const Bitmap& picture, double x, double y) const;
+
     Bitmap reference_;
     Bitmap weight_;
+    // The reference's own pixels: (x, y) and colour.
+    struct OwnPixel {
+        int x;
+        int y;
+        std::uint32_t colour;
+    };
+    std::vector<OwnPixel> own_;
     double scale_;
     ResampleFilter model_;
     // Drawn as they are met; a reader's search meets few phases.
     mutable std::mutex mutex_;
+    mutable std::optional<double> selfDistance_;
     mutable std::map<std::pair<int, int>, std::unique_ptr<Drawing>> drawings_;
 };
 

@@ -3,6 +3,7 @@
 #include "screen/GameScreen.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tabrovo {
 namespace {
@@ -48,6 +49,21 @@ struct CardStrip {
 };
 
 constexpr ColorRef kDigitMask = 0x0000FF;
+// The table's felt, which lies wherever nothing is drawn on the table.
+constexpr ColorRef kFelt = MakeColorRef(15, 74, 38);
+// On a resampled picture a reference is there within this distance (RMS over its pixels,
+// 0 to 255), absent beyond the second; between them its place cannot be told. A picture
+// resampled by any common filter lies within some 15 of the reference drawn alike, while what
+// else the game draws at a place lies 40 or more from it. Among alternatives that lie closer
+// to each other (one rank and another), the bounds are shares of the distance between them.
+constexpr double kThereWithin = 24.0;
+constexpr double kAbsentBeyond = 36.0;
+constexpr double kThereShare = 0.4;
+constexpr double kAbsentShare = 0.6;
+// A reference that the common filters move far from itself gets this much more than its own
+// spread, and the uncertain band stays this wide above it.
+constexpr double kSelfMargin = 8.0;
+constexpr double kBand = 12.0;
 constexpr int kPlayerRow = 122;
 constexpr int kDealerRow = 6;
 // A hand lies in a strip of 100 columns, its cards 24 apart. A hand set aside after a split lies
@@ -72,6 +88,34 @@ std::vector<int> ReferenceIds() {
         ids.push_back(kSmallDigits + d);
     }
     return ids;
+}
+
+// The references that may lie at the same place as `id` and mean something else: the other
+// ranks and the face-down card, the other suits, the other digits. Two looks of one control
+// are no alternatives of each other, nor are the chips, each of which has a place of its own.
+std::vector<int> AlternativesOf(int id) {
+    std::vector<int> group;
+    const auto range = [&](int first, int count) {
+        for (int i = 0; i < count; ++i) {
+            group.push_back(first + i);
+        }
+    };
+    const bool rank = (id >= kRedRanks && id < kRedRanks + 13) ||
+                      (id >= kBlackRanks && id < kBlackRanks + 13) || id == kFaceDown;
+    if (rank) {
+        range(kRedRanks, 13);
+        range(kBlackRanks, 13);
+        group.push_back(kFaceDown);
+    } else if (id == kHeart || id == kDiamond || id == kSpade || id == kClub) {
+        group = {kHeart, kDiamond, kSpade, kClub};
+    } else if ((id >= kScoreDigits && id < kScoreDigits + 10) ||
+               (id >= kSmallDigits && id < kSmallDigits + 10) || id == kMinusSign) {
+        range(kScoreDigits, 10);
+        range(kSmallDigits, 10);
+        group.push_back(kMinusSign);
+    }
+    std::erase(group, id);
+    return group;
 }
 
 } // namespace
@@ -150,15 +194,68 @@ KessalyReader::KessalyReader(const BitmapResources& resources) {
     for (const int id : ReferenceIds()) {
         references_[id].LoadFromResource(id, resources);
     }
+    // How far each reference lies from what else may show at its place: the felt, and the
+    // alternatives that cover it whole, each compared 1:1.
+    for (const auto& [id, reference] : references_) {
+        const Bitmap own = reference.ToBitmap();
+        if (own.IsEmpty()) {
+            continue;
+        }
+        const ResampledReference measure(own, std::nullopt, 1.0);
+        double nearest =
+            measure.Distance(Bitmap(own.Width(), own.Height(), kFelt), 0, 0).value_or(255.0);
+        for (const int other : AlternativesOf(id)) {
+            const auto found = references_.find(other);
+            if (found == references_.end()) {
+                continue;
+            }
+            const Bitmap alternative = found->second.ToBitmap();
+            if (alternative.Width() >= own.Width() && alternative.Height() >= own.Height()) {
+                nearest = std::min(nearest, measure.Distance(alternative, 0, 0).value_or(255.0));
+            }
+        }
+        separation_[id] = nearest;
+    }
+}
+
+double KessalyReader::Separation(int id) const {
+    const auto found = separation_.find(id);
+    return found != separation_.end() ? found->second : 0.0;
+}
+
+std::shared_ptr<const KessalyReader::ResampledSet> KessalyReader::ResampledAt(double scale) const {
+    const std::lock_guard guard(resampledMutex_);
+    if (!resampled_ || resampled_->scale != scale) {
+        auto set = std::make_shared<ResampledSet>();
+        set->scale = scale;
+        for (const auto& [id, reference] : references_) {
+            const std::optional<ColorRef> mask =
+                (id >= kScoreDigits && id < kScoreDigits + 10) ||
+                        (id >= kSmallDigits && id < kSmallDigits + 10) || id == kMinusSign
+                    ? std::optional(kDigitMask)
+                    : std::optional(ColorRef{0xFFFFFF});
+            set->references[id] =
+                std::make_unique<ResampledReference>(reference.ToBitmap(), mask, scale);
+        }
+        resampled_ = std::move(set);
+    }
+    return resampled_;
 }
 
 // One reading of one picture: the references compared with it, and the notes kept meanwhile.
 class KessalyReader::Pass {
 public:
     Pass(const KessalyReader& reader, const CExtBitmap& picture, bool noted)
-        : reader_(reader), picture_(picture), noted_(noted) {}
+        : reader_(reader), picture_(&picture), noted_(noted) {}
+    // A pass by similarity over a resampled picture.
+    Pass(const KessalyReader& reader, const Bitmap& picture, const Placement& placement, bool noted)
+        : reader_(reader), resampledPicture_(&picture), placement_(placement),
+          resampled_(reader.ResampledAt(placement.scale)), noted_(noted) {
+        out_.path = ReadingPath::Resampled;
+    }
 
-    TableReading Read(GameScreen& screen) {
+    // `screen` looks for the end panel outside the picture; null where it is not looked for.
+    TableReading Read(GameScreen* screen) {
         out_.autoDealOn = Match(kAutoDealOn, 105, 326, 45);
         out_.insuranceOffer = Match(kInsuranceOffer, 366, 127, 28);
         // The table lies under the offer all the same, and is read there too.
@@ -175,9 +272,9 @@ public:
         } else if (Match(kScoreLine, 122, 202, 75)) {
             out_.screen = GameScreenKind::LowerScorePanel;
             out_.score = PanelScore();
-        } else if (screen.FindEndPanel(PanelClick::No) == 'X') {
+        } else if (screen != nullptr && screen->FindEndPanel(PanelClick::No) == 'X') {
             out_.screen = GameScreenKind::EndPanel;
-            out_.score = screen.ReadEndPanelTokens();
+            out_.score = screen->ReadEndPanelTokens();
         } else if (Match(kSideBetScreen, 191, 35, 75)) {
             out_.screen = GameScreenKind::SideBet;
         } else if (Match(kPlayingTable, 63, 68, 28)) {
@@ -244,12 +341,63 @@ private:
         if (noted_ && !scanning_) {
             out_.notes.checks.push_back(CheckOf(id, x, y, distance, mask));
         }
+        if (resampled_ != nullptr) {
+            return Similar(id, x, y);
+        }
         const auto found = reader_.references_.find(id);
         return found != reader_.references_.end() &&
-               found->second.MatchAt(picture_, x, y, mask, distance);
+               found->second.MatchAt(*picture_, x, y, mask, distance);
+    }
+
+    // The distances within which a reference counts as there and beyond which as absent: the
+    // fixed bounds, widened for a reference that resampling moves far from itself, and narrowed
+    // to shares of the distance from its nearest alternative. A reference whose bounds cross
+    // cannot be told at this scale: every look at it is uncertain.
+    static std::pair<double, double> Bounds(const ResampledReference& reference,
+                                            double separation) {
+        const double self = reference.SelfDistance();
+        const double there =
+            std::min(std::max(kThereWithin, self + kSelfMargin), kThereShare * separation);
+        const double absent =
+            std::min(std::max(kAbsentBeyond, there + kBand), kAbsentShare * separation);
+        return {there, std::max(absent, there)};
+    }
+
+    // On a resampled picture: whether the reference lies at (x, y) of the game area. A place
+    // that is neither clearly it nor clearly not makes the reading uncertain.
+    bool Similar(int id, int x, int y) {
+        const auto found = resampled_->references.find(id);
+        const double separation = reader_.Separation(id);
+        if (found == resampled_->references.end() || separation <= 0) {
+            return false;
+        }
+        const auto [there, absent] = Bounds(*found->second, separation);
+        const std::optional<double> distance = found->second->Distance(
+            *resampledPicture_, placement_.TargetX(x), placement_.TargetY(y), absent);
+        if (!distance) {
+            // Off the picture: the place was not seen.
+            out_.certain = false;
+            return false;
+        }
+        if (*distance <= there) {
+            return true;
+        }
+        if (*distance < absent) {
+            // Along a scan the columns beside a thing found come close to it too: they are
+            // weighed once the scan knows what it found.
+            if (scanning_) {
+                doubts_.push_back(x);
+            } else {
+                out_.certain = false;
+            }
+        }
+        return false;
     }
 
     ReferenceCheck CheckOf(int id, int x, int y, double distance, ColorRef mask = 0xFFFFFF) const {
+        if (resampled_ != nullptr) {
+            return ResampledCheckOf(id, x, y);
+        }
         ReferenceCheck check{ReferenceName(id), id, {x, y}, {}, distance};
         const auto found = reader_.references_.find(id);
         if (found == reader_.references_.end()) {
@@ -257,7 +405,7 @@ private:
         }
         check.size = found->second.GetSize();
         const CExtBitmap::Distance measured =
-            found->second.DistanceAt(picture_, x, y, mask, distance);
+            found->second.DistanceAt(*picture_, x, y, mask, distance);
         check.distance = measured.largest;
         check.differing = measured.differing;
         check.compared = measured.compared;
@@ -265,11 +413,35 @@ private:
         return check;
     }
 
+    // The same on a resampled picture: the distance measured, and as the tolerance the
+    // distance within which the reference counts as there.
+    ReferenceCheck ResampledCheckOf(int id, int x, int y) const {
+        ReferenceCheck check{ReferenceName(id), id, {x, y}, {}, 0};
+        const auto found = resampled_->references.find(id);
+        if (found == resampled_->references.end()) {
+            return check;
+        }
+        const double within = Bounds(*found->second, reader_.Separation(id)).first;
+        check.tolerance = within;
+        check.size = found->second->DrawnSize();
+        const std::optional<double> distance = found->second->Distance(
+            *resampledPicture_, placement_.TargetX(x), placement_.TargetY(y));
+        check.distance = distance.value_or(255.0);
+        check.compared = distance ? 1 : 0;
+        check.matched = distance && *distance <= within;
+        check.differing = check.matched ? 0 : 1;
+        return check;
+    }
+
     void ReadHand(const CardStrip& strip, CardSet& hand, std::vector<CardFinding>& noted) {
         std::vector<int> columns;
+        // A hand shows one card face down at most: where the picture is resampled, the back's
+        // pattern blurs into a likeness of itself at every column across it.
+        bool faceDown = false;
         for (int x = strip.from; x < strip.to;) {
             Card card;
-            if (IdentifyCard(x, strip.row, card)) {
+            if (IdentifyCard(x, strip.row, !faceDown, card)) {
+                faceDown = faceDown || card.rank == Rank::kFaceDown;
                 hand.Add(card);
                 columns.push_back(x);
                 x += strip.skip;
@@ -277,9 +449,23 @@ private:
                 ++x;
             }
         }
+        SettleDoubts(columns, strip.skip);
         if (noted_) {
             NoteHand(strip.row, hand, columns, noted);
         }
+    }
+
+    // After a scan: a column that came close to a reference without matching it is part of a
+    // thing found when it lies within `reach` of one; elsewhere it may be a thing missed.
+    void SettleDoubts(const std::vector<int>& found, int reach) {
+        for (const int x : doubts_) {
+            const bool near = std::any_of(found.begin(), found.end(),
+                                          [&](int at) { return std::abs(x - at) < reach; });
+            if (!near) {
+                out_.certain = false;
+            }
+        }
+        doubts_.clear();
     }
 
     void NoteHand(int row, const CardSet& hand, const std::vector<int>& columns,
@@ -319,19 +505,24 @@ private:
         }
     }
 
-    bool IdentifyCard(int x, int y, Card& card) {
+    bool IdentifyCard(int x, int y, bool faceDownPossible, Card& card) {
         card.rank = Rank::kNone;
         for (int i = 0; i < 13; ++i) {
             if (Match(kRedRanks + i, x, y, 115) || Match(kBlackRanks + i, x, y, 115)) {
                 IdentifySuit({x, y + 22}, card);
                 card.rank = i + 2;
                 if (card.suit == Suit::kUnknown) {
+                    // Pixel for pixel, the suit that matches none is taken for clubs; a
+                    // likeness that fits no suit is not guessed.
+                    if (resampled_ != nullptr) {
+                        out_.certain = false;
+                    }
                     card.suit = Suit::kClubs;
                 }
                 return true;
             }
             // The face-down card comes right after the two, before any other rank.
-            if (i == 0 && Match(kFaceDown, x, y, 45)) {
+            if (i == 0 && faceDownPossible && Match(kFaceDown, x, y, 45)) {
                 card.rank = Rank::kFaceDown;
                 return true;
             }
@@ -355,23 +546,27 @@ private:
     int ReadNumber(int x0, int y) {
         std::string text;
         bool started = false;
+        std::vector<int> found;
         for (int x = x0; x < x0 + 50; ++x) {
             for (int d = 0; d < 10; ++d) {
                 if (Match(kScoreDigits + d, x, y, 75, kDigitMask) ||
                     Match(kSmallDigits + d, x, y, 75, kDigitMask)) {
                     text += static_cast<char>('0' + d);
+                    found.push_back(x);
                     x += 4;
                     started = true;
                     break;
                 }
                 if (!started && Match(kMinusSign, x, y, 75, kDigitMask)) {
                     text.insert(text.begin(), '-');
+                    found.push_back(x);
                     x += 5;
                     started = true;
                     break;
                 }
             }
         }
+        SettleDoubts(found, 5);
         // Ten digits at most fit in 50 columns; a longer number than an int holds cannot occur.
         long long value = 0;
         for (const char c : text) {
@@ -383,16 +578,35 @@ private:
     }
 
     const KessalyReader& reader_;
-    const CExtBitmap& picture_;
+    // The exact pass's picture, or the resampled pass's with its placement and references.
+    const CExtBitmap* picture_ = nullptr;
+    const Bitmap* resampledPicture_ = nullptr;
+    Placement placement_;
+    std::shared_ptr<const ResampledSet> resampled_;
     const bool noted_;
     // Set while a scan compares references along a strip, whose thousands of comparisons the
     // notes sum up by the cards instead of listing.
     bool scanning_ = false;
+    // The scan's columns that came close to a reference without matching it.
+    std::vector<int> doubts_;
     TableReading out_;
 };
 
 TableReading KessalyReader::Read(const CExtBitmap& picture, GameScreen& screen, bool noted) const {
-    return Pass(*this, picture, noted).Read(screen);
+    return Pass(*this, picture, noted).Read(&screen);
+}
+
+TableReading KessalyReader::ReadResampled(const Bitmap& picture, const Placement& placement,
+                                          bool noted) const {
+    if (!(placement.scale >= kSmallestScale)) {
+        // Smaller, a game pixel covers less than a screen pixel: strokes one pixel wide merge
+        // with what lies beside them, and the filters draw in what lies around each thing.
+        TableReading reading;
+        reading.path = ReadingPath::Resampled;
+        reading.certain = false;
+        return reading;
+    }
+    return Pass(*this, picture, placement, noted).Read(nullptr);
 }
 
 } // namespace tabrovo

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "image/Resample.h"
+#include "image/ResampledReference.h"
 #include "platform/BitmapResources.h"
 #include "reader/TableReading.h"
 #include "screen/CExtBitmap.h"
 
 #include <map>
+#include <memory>
+#include <mutex>
 
 namespace tabrovo {
 
@@ -26,10 +30,38 @@ public:
     // for it in the game's window. With `noted`, the reading keeps its notes.
     TableReading Read(const CExtBitmap& picture, GameScreen& screen, bool noted) const;
 
+    // Reads `picture`, in which the desktop drew the game area resampled: `placement` takes
+    // the area's pixels (as Read takes them, its corner at 0, 0) onto the picture's. Each place
+    // is read by its distance from the reference drawn the same way, and a reference counts as
+    // there when it lies well within the distance that parts it from its nearest alternative
+    // (another rank, another digit, the felt), as absent when well beyond; between the two
+    // the reading is not certain. The end panel, which lies outside the area, is not looked
+    // for here.
+    TableReading ReadResampled(const Bitmap& picture, const Placement& placement, bool noted) const;
+    // The smallest scale read by similarity: a game drawn smaller is never read for sure.
+    static constexpr double kSmallestScale = 1.0;
+
+    // The distance that parts a reference from its nearest alternative at its place, 0 to
+    // 255 (as ResampledReference measures); 0 for an unknown one.
+    double Separation(int id) const;
+
 private:
     class Pass;
+    // The references drawn at one scale.
+    struct ResampledSet {
+        double scale = 0;
+        std::map<int, std::unique_ptr<ResampledReference>> references;
+    };
+    // Shared with the passes that read with it, so that a pass at another scale meanwhile
+    // does not pull it from under them.
+    std::shared_ptr<const ResampledSet> ResampledAt(double scale) const;
 
     std::map<int, CExtBitmap> references_;
+    std::map<int, double> separation_;
+    // Made when a scale is first read and kept while it lasts: the desktop's scale changes
+    // seldom.
+    mutable std::mutex resampledMutex_;
+    mutable std::shared_ptr<const ResampledSet> resampled_;
 };
 
 } // namespace tabrovo

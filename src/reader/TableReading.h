@@ -67,9 +67,18 @@ enum class GameScreenKind {
     SideBet,
 };
 
+// How a picture was read: pixel for pixel against the references, or, where the desktop
+// resampled the game on its way to the screen, by similarity to the references drawn alike.
+enum class ReadingPath { Exact, Resampled };
+
 // One picture of the game read: which screen it shows and everything on it. A value: made
 // once by the reader, the same whoever asked for it, and changed by nobody after.
 struct TableReading {
+    ReadingPath path = ReadingPath::Exact;
+    // Every place looked at was told for sure. A reading by similarity in which some place lay
+    // between "there" and "not there" is not certain, and nothing of it may be acted on: a
+    // control that cannot be told is not a control that is absent.
+    bool certain = true;
     GameScreenKind screen = GameScreenKind::Unknown;
     // The Auto Deal switch shows switched on.
     bool autoDealOn = false;

@@ -120,6 +120,44 @@ TEST(ResampledReferenceTest, PixelsOfTheMaskColourAreNotCompared) {
     EXPECT_GT(whole.Distance(onFelt, 0, 0).value(), 100);
 }
 
+TEST(ResampledReferenceTest, AStripOnePixelHighIsComparedAtItsPixelsCentres) {
+    // A strip cut from the inside of a button's face: drawn at 1.5 no pixel of it is made of the
+    // strip alone, so the picture is read where its pixels' centres fall.
+    constexpr ColorRef kFace = MakeColorRef(30, 120, 210);
+    const Bitmap strip(9, 1, kFace);
+    Bitmap button(30, 12, kFelt);
+    for (int y = 3; y < 9; ++y) {
+        for (int x = 5; x < 25; ++x) {
+            button.SetPixel(x, y, kFace);
+        }
+    }
+    const ResampledReference reference(strip, std::nullopt, 1.5);
+    for (const ResampleFilter filter : {ResampleFilter::Bilinear, ResampleFilter::Lanczos3}) {
+        SCOPED_TRACE(FilterName(filter));
+        const Placement placement{1.5, 0.4, 0.7};
+        const Bitmap picture = Resample(button, placement, {45, 18}, filter);
+        const Bitmap felt = Resample(Bitmap(30, 12, kFelt), placement, {45, 18}, filter);
+        const double x = placement.TargetX(8);
+        const double y = placement.TargetY(5);
+        EXPECT_LT(reference.Distance(picture, x, y).value(), 3);
+        EXPECT_GT(reference.Distance(felt, x, y).value(), 80);
+    }
+}
+
+TEST(ResampledReferenceTest, AReferenceOfFineDetailLiesFartherFromItselfThanAPlainOne) {
+    // What resampling does to a reference bounds how near a picture of it can be expected.
+    Bitmap checker(8, 8);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            checker.SetPixel(x, y, (x + y) % 2 == 0 ? kInk : kCard);
+        }
+    }
+    const ResampledReference plain(Bitmap(8, 8, kInk), std::nullopt, 1.5);
+    const ResampledReference fine(checker, std::nullopt, 1.5);
+    EXPECT_LT(plain.SelfDistance(), 1);
+    EXPECT_GT(fine.SelfDistance(), 10);
+}
+
 TEST(ResampledReferenceTest, AComparisonPastItsLimitStopsAndOneOffThePictureIsNone) {
     const Bitmap six = Glyph(kSix);
     const ResampledReference reference(six, std::nullopt, 1.5);
