@@ -1,6 +1,7 @@
 #include "ProgramBitmaps.h"
 #include "board/KessalyBoard.h"
 #include "image/Regions.h"
+#include "image/Resample.h"
 #include "journal/PlayJournal.h"
 #include "platform/fake/FakeDesktop.h"
 #include "platform/png/EmbeddedBitmapResources.h"
@@ -56,6 +57,45 @@ void BM_Recognise(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Recognise)->Unit(benchmark::kMicrosecond);
+
+// The reader's pass over the game area of the playing table (five cards in each hand): pixel
+// for pixel as captured (0), and by similarity where a compositor drew the page at 150 %
+// through a bilinear filter (1), its references drawn at that scale beforehand.
+void BM_ReadArea(benchmark::State& state) {
+    FakeDesktop desktop;
+    const EmbeddedBitmapResources resources(ProgramBitmaps());
+    if (!ShowMixedHands(desktop)) {
+        state.SkipWithError("no fixture");
+        return;
+    }
+    CKessalyBoard board(BoardPlatform{desktop, desktop, desktop, desktop, resources});
+    if (!board.RunCycle(ReadFirst::Yes, PerformMoves::No)) {
+        state.SkipWithError("the table was not read");
+        return;
+    }
+    const KessalyReader reader(resources);
+    const Bitmap area = board.CapturedPicture();
+    CExtBitmap captured;
+    captured.Attach(area);
+    const Placement placement{1.5, 0.5, 0.25};
+    const Bitmap drawn = Resample(
+        area, placement,
+        {static_cast<int>(area.Width() * 1.5) + 2, static_cast<int>(area.Height() * 1.5) + 2},
+        ResampleFilter::Bilinear);
+    const auto read = [&] {
+        return state.range(0) == 0 ? reader.Read(captured, board.Screen(), false)
+                                   : reader.ReadResampled(drawn, placement, false);
+    };
+    const TableReading first = read();
+    if (!first.certain || first.player.GetCount() != 5 || first.dealer.GetCount() != 5) {
+        state.SkipWithError("the area was not read whole");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(read());
+    }
+}
+BENCHMARK(BM_ReadArea)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // One whole reading as the monitor tick makes it (capture, recognition, advice), with the
 // history and the coach off (0) and on (1): on, the reading hands its table to the journal,

@@ -3,12 +3,17 @@
 #include "image/PixelMatch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 
 namespace tabrovo {
 namespace {
 
 constexpr int kPhases = 8;
+static_assert(kPhases == 8, "the drawings' slots hold eighths");
+// The squared distance of one pixel (three channels) beyond which it is another thing's.
+constexpr int kPixelBeyond = 3 * 150 * 150;
 // Around the reference's weights: nothing, as far as any filter reaches.
 constexpr int kPadding = 3;
 // A drawn pixel is compared only when it is made of the reference's own pixels alone (to the
@@ -20,7 +25,7 @@ constexpr std::uint32_t kWholly = 250;
 std::pair<int, int> WholeAndPhase(double at) {
     const double floor = std::floor(at);
     int whole = static_cast<int>(floor);
-    int phase = static_cast<int>(std::lround((at - floor) * kPhases));
+    int phase = static_cast<int>((at - floor) * kPhases + 0.5);
     if (phase == kPhases) {
         ++whole;
         phase = 0;
@@ -59,8 +64,12 @@ Size ResampledReference::DrawnSize() const {
 }
 
 const ResampledReference::Drawing& ResampledReference::DrawingAt(int phaseX, int phaseY) const {
+    const auto slot = static_cast<std::size_t>(phaseY * kPhaseCount + phaseX);
+    if (const Drawing* ready = ready_[slot].load(std::memory_order_acquire)) {
+        return *ready;
+    }
     const std::lock_guard guard(mutex_);
-    std::unique_ptr<Drawing>& drawing = drawings_[{phaseX, phaseY}];
+    std::unique_ptr<Drawing>& drawing = drawings_[slot];
     if (drawing) {
         return *drawing;
     }
@@ -74,14 +83,35 @@ const ResampledReference::Drawing& ResampledReference::DrawingAt(int phaseX, int
     const Bitmap weights =
         Resample(weight_, {scale_, left - kPadding * scale_, top - kPadding * scale_},
                  drawing->size, ResampleFilter::Bilinear);
+    std::array<std::int64_t, 3> total{};
     for (int y = 0; y < drawing->size.height; ++y) {
         for (int x = 0; x < drawing->size.width; ++x) {
             if ((weights.Row(y)[x] & 0xFF) >= kWholly) {
-                drawing->compared.push_back({static_cast<std::int16_t>(x),
-                                             static_cast<std::int16_t>(y), colours.Row(y)[x]});
+                const std::uint32_t colour = colours.Row(y)[x];
+                drawing->compared.push_back(
+                    {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), colour});
+                for (int c = 0; c < 3; ++c) {
+                    total[static_cast<std::size_t>(c)] += (colour >> (8 * c)) & 0xFF;
+                }
             }
         }
     }
+    // The pixels farthest from the drawing's mean colour first: where something else lies,
+    // they tell it soonest, and the comparison stops early.
+    if (!drawing->compared.empty()) {
+        std::uint32_t mean = 0;
+        const auto count = static_cast<std::int64_t>(drawing->compared.size());
+        for (int c = 0; c < 3; ++c) {
+            mean |= static_cast<std::uint32_t>(total[static_cast<std::size_t>(c)] / count)
+                    << (8 * c);
+        }
+        std::stable_sort(drawing->compared.begin(), drawing->compared.end(),
+                         [mean](const Drawing::Pixel& a, const Drawing::Pixel& b) {
+                             return SquaredDistance(a.colour, mean) >
+                                    SquaredDistance(b.colour, mean);
+                         });
+    }
+    ready_[slot].store(drawing.get(), std::memory_order_release);
     return *drawing;
 }
 
@@ -101,16 +131,27 @@ std::optional<double> ResampledReference::Distance(const Bitmap& picture, double
         return std::nullopt;
     }
     const double count = 3.0 * static_cast<double>(drawing.compared.size());
-    // The sum of squares beyond which the distance passes the limit.
-    const double stop = std::isinf(limit) ? limit : limit * limit * count;
-    double sum = 0;
+    // The sum of squares beyond which the distance passes the limit (no sum reaches the
+    // largest integer: a few thousand pixels of 3 x 255 squared at the most).
+    const double stopAt = limit * limit * count;
+    const std::int64_t stop = stopAt < 9e18 ? static_cast<std::int64_t>(stopAt)
+                                            : std::numeric_limits<std::int64_t>::max();
+    const std::uint32_t* origin = picture.Row(top) + left;
+    const std::size_t stride = static_cast<std::size_t>(picture.Width());
+    // With a limit, one pixel this far off ends the comparison too: the filters move a pixel
+    // of the reference by some 40 % of its contrast at the most, never this far.
+    const int pixelStop = std::isinf(limit) ? std::numeric_limits<int>::max() : kPixelBeyond;
+    std::int64_t sum = 0;
     for (const Drawing::Pixel& pixel : drawing.compared) {
-        sum += SquaredDistance(picture.Row(top + pixel.y)[left + pixel.x], pixel.colour);
-        if (sum > stop) {
-            return std::sqrt(sum / count);
+        const int squared = SquaredDistance(
+            origin[static_cast<std::size_t>(pixel.y) * stride + pixel.x], pixel.colour);
+        sum += squared;
+        if (sum > stop || squared > pixelStop) {
+            // Past the limit, whatever the rest would add.
+            return std::max(std::sqrt(static_cast<double>(sum) / count), limit + 1);
         }
     }
-    return std::sqrt(sum / count);
+    return std::sqrt(static_cast<double>(sum) / count);
 }
 
 std::optional<double> ResampledReference::SampledDistance(const Bitmap& picture, double x,

@@ -3,8 +3,9 @@
 #include "image/Bitmap.h"
 #include "image/Resample.h"
 
+#include <array>
+#include <atomic>
 #include <limits>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -82,7 +83,11 @@ private:
     // Drawn as they are met; a reader's search meets few phases.
     mutable std::mutex mutex_;
     mutable std::optional<double> selfDistance_;
-    mutable std::map<std::pair<int, int>, std::unique_ptr<Drawing>> drawings_;
+    // One slot a phase (eighths across by eighths down): made once under the mutex, read
+    // without it after.
+    static constexpr int kPhaseCount = 8;
+    mutable std::array<std::unique_ptr<Drawing>, kPhaseCount * kPhaseCount> drawings_;
+    mutable std::array<std::atomic<const Drawing*>, kPhaseCount * kPhaseCount> ready_{};
 };
 
 } // namespace tabrovo
