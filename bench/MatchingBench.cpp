@@ -1,8 +1,11 @@
 #include "BenchPictures.h"
 #include "GlyphPainter.h"
 #include "image/Regions.h"
+#include "image/Resample.h"
+#include "image/ResampledReference.h"
 #include "textrecog/TextRecog.h"
 
+#include <cmath>
 #include <opencv2/imgproc.hpp>
 
 #include <benchmark/benchmark.h>
@@ -104,6 +107,70 @@ void BM_OpenCvMatchTemplate_Quarter(benchmark::State& state) {
 BENCHMARK(BM_OpenCvMatchTemplate_Quarter)
     ->Name("BM_OpenCvMatchTemplate/quarter")
     ->Unit(benchmark::kMicrosecond);
+
+// The browser window of the quarter search as a compositor draws it at 150 % through a
+// bilinear filter: the anchor nowhere the same pixels as its artwork. The resampled search
+// against OpenCV's normalised correlation with the anchor drawn at the same scale, each on the
+// whole 1440 x 810 picture of the quarter.
+struct ResampledSearch {
+    Placement placement{1.5, 0.375, 0.625};
+    Bitmap picture;
+    Bitmap anchorDrawn;
+    double expectedX;
+    double expectedY;
+
+    ResampledSearch() {
+        const QuarterSearch& quarter = Quarter();
+        picture = Resample(quarter.region, placement,
+                           {static_cast<int>(quarter.region.Width() * 1.5),
+                            static_cast<int>(quarter.region.Height() * 1.5)},
+                           ResampleFilter::Bilinear);
+        anchorDrawn = Resample(quarter.anchor, {1.5, 0, 0}, {20, 20}, ResampleFilter::Bilinear);
+        expectedX = placement.TargetX(940);
+        expectedY = placement.TargetY(520);
+    }
+};
+
+const ResampledSearch& Resampled() {
+    static const ResampledSearch search;
+    return search;
+}
+
+void BM_FindResampled(benchmark::State& state) {
+    const ResampledSearch& search = Resampled();
+    const ResampledReference anchor(AnchorPatch(), std::nullopt, 1.5);
+    const Rect everywhere{0, 0, search.picture.Width(), search.picture.Height()};
+    for (auto _ : state) {
+        const auto found = anchor.Find(search.picture, everywhere, 25);
+        if (!found || std::abs(found->x - search.expectedX) > 0.2 ||
+            std::abs(found->y - search.expectedY) > 0.2) {
+            state.SkipWithError("the resampled anchor was not found where it was put");
+            break;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_FindResampled)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenCvMatchTemplateResampled(benchmark::State& state) {
+    cv::setNumThreads(1);
+    const ResampledSearch& search = Resampled();
+    const cv::Mat picture = ToMat(search.picture);
+    const cv::Mat anchor = ToMat(search.anchorDrawn);
+    cv::Mat scores;
+    for (auto _ : state) {
+        cv::matchTemplate(picture, anchor, scores, cv::TM_CCOEFF_NORMED);
+        double best = 0;
+        cv::Point at;
+        cv::minMaxLoc(scores, nullptr, &best, nullptr, &at);
+        if (std::abs(at.x - search.expectedX) > 1 || std::abs(at.y - search.expectedY) > 1) {
+            state.SkipWithError("OpenCV found another place");
+            break;
+        }
+        benchmark::DoNotOptimize(best);
+    }
+}
+BENCHMARK(BM_OpenCvMatchTemplateResampled)->Unit(benchmark::kMicrosecond);
 
 // The token count of the end-of-game panel: a 70 x 21 strip holding a four-digit number.
 void BM_ReadText(benchmark::State& state) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -215,6 +216,84 @@ double ResampledReference::SelfDistance() const {
     const std::lock_guard guard(mutex_);
     selfDistance_ = largest;
     return largest;
+}
+
+std::optional<ResampledReference::Found> ResampledReference::Find(const Bitmap& picture,
+                                                                  const Rect& area, double limit,
+                                                                  int tolerance) const {
+    if (reference_.IsEmpty()) {
+        return std::nullopt;
+    }
+    // Whole-pixel places where a drawing's most telling pixel finds its colour. The most
+    // telling pixel is the one a phase changes most, so four drawings half a pixel apart are
+    // looked for, each by its own.
+    std::vector<std::pair<double, Point>> coarse;
+    for (const auto& [phaseX, phaseY] :
+         {std::pair{0, 0}, {kPhases / 2, 0}, {0, kPhases / 2}, {kPhases / 2, kPhases / 2}}) {
+        const Drawing& drawing = DrawingAt(phaseX, phaseY);
+        if (drawing.compared.empty()) {
+            continue;
+        }
+        const Drawing::Pixel key = drawing.compared.front();
+        const int left = std::max(area.left, 0) + key.x;
+        const int top = std::max(area.top, 0) + key.y;
+        const int right = std::min(area.right + key.x, picture.Width());
+        const int bottom = std::min(area.bottom + key.y, picture.Height());
+        const auto consider = [&](int x, int y) {
+            const Point corner{x - key.x, y - key.y};
+            const std::optional<double> distance =
+                Distance(picture, corner.x + static_cast<double>(phaseX) / kPhases,
+                         corner.y + static_cast<double>(phaseY) / kPhases, 2 * limit);
+            if (distance && *distance <= 2 * limit) {
+                coarse.push_back({*distance, corner});
+            }
+        };
+        for (int y = top; y < bottom; ++y) {
+            const std::uint32_t* row = picture.Row(y);
+            int x = left;
+#if defined(__SSE2__)
+            const SixteenPixelMatch sixteen(key.colour, tolerance);
+            for (; x + 16 <= right; x += 16) {
+                int hits = _mm_movemask_epi8(sixteen(row + x));
+                while (hits != 0) {
+                    consider(x + std::countr_zero(static_cast<unsigned>(hits)), y);
+                    hits &= hits - 1;
+                }
+            }
+#endif
+            for (; x < right; ++x) {
+                if (ChannelsMatch(row[x], key.colour, tolerance)) {
+                    consider(x, y);
+                }
+            }
+        }
+    }
+    if (coarse.empty()) {
+        return std::nullopt;
+    }
+    std::sort(coarse.begin(), coarse.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Then to eighths of a pixel around the nearest few, inside the area.
+    std::optional<Found> best;
+    constexpr std::size_t kRefined = 4;
+    for (std::size_t i = 0; i < coarse.size() && i < kRefined; ++i) {
+        const Point at = coarse[i].second;
+        for (int dy = -kPhases; dy <= kPhases; ++dy) {
+            for (int dx = -kPhases; dx <= kPhases; ++dx) {
+                const double x = at.x + static_cast<double>(dx) / kPhases;
+                const double y = at.y + static_cast<double>(dy) / kPhases;
+                if (x < area.left || y < area.top || x >= area.right || y >= area.bottom) {
+                    continue;
+                }
+                const double bound = best ? std::min(best->distance, limit) : limit;
+                const std::optional<double> distance = Distance(picture, x, y, bound);
+                if (distance && *distance <= bound && (!best || *distance < best->distance)) {
+                    best = Found{x, y, *distance};
+                }
+            }
+        }
+    }
+    return best;
 }
 
 } // namespace tabrovo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/Bitmap.h"
+#include "image/Geometry.h"
 #include "image/Resample.h"
 
 #include <array>
@@ -38,6 +39,19 @@ public:
     // whole, or compares no pixel.
     std::optional<double> Distance(const Bitmap& picture, double x, double y,
                                    double limit = std::numeric_limits<double>::infinity()) const;
+
+    // Where the reference lies in `area` of the picture (the places its top-left corner may
+    // take, right and bottom exclusive): the place, to an eighth of a pixel, nearest to it, and
+    // its distance; nothing when it lies nowhere within `limit`. The search looks first for
+    // the drawing's most telling pixel, within `tolerance` on each channel, and compares the
+    // reference only where that pixel's colour is.
+    struct Found {
+        double x = 0;
+        double y = 0;
+        double distance = 0;
+    };
+    std::optional<Found> Find(const Bitmap& picture, const Rect& area, double limit,
+                              int tolerance = 64) const;
 
     // How far the reference may lie from itself in a picture: the largest distance of the
     // reference drawn by any of the common filters, at any phase, from the reference as this

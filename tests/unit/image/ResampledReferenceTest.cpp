@@ -158,6 +158,56 @@ TEST(ResampledReferenceTest, AReferenceOfFineDetailLiesFartherFromItselfThanAPla
     EXPECT_GT(fine.SelfDistance(), 10);
 }
 
+// A felt of 60 x 40 with a card holding the six at (10, 10) and one holding the eight at
+// (40, 20) (only the six with `six`), drawn by a compositor at `placement`.
+Bitmap Table(bool six, const Placement& placement, ResampleFilter filter) {
+    Bitmap table(60, 40, kFelt);
+    const auto put = [&](const Bitmap& glyph, int left, int top) {
+        for (int y = top - 3; y < top + 12; ++y) {
+            for (int x = left - 3; x < left + 10; ++x) {
+                table.SetPixel(x, y, kCard);
+            }
+        }
+        for (int y = 0; y < glyph.Height(); ++y) {
+            for (int x = 0; x < glyph.Width(); ++x) {
+                table.SetPixel(left + x, top + y, glyph.GetPixel(x, y));
+            }
+        }
+    };
+    if (six) {
+        put(Glyph(kSix), 10, 10);
+    }
+    put(Glyph(kEight), 40, 20);
+    const Size size{static_cast<int>(60 * placement.scale) + 1,
+                    static_cast<int>(40 * placement.scale) + 1};
+    return Resample(table, placement, size, filter);
+}
+
+TEST(ResampledReferenceTest, FindTellsWhereTheReferenceLiesToAnEighthOfAPixel) {
+    for (const double scale : {1.25, 1.5, 2.0}) {
+        const ResampledReference six(Glyph(kSix), std::nullopt, scale);
+        for (const ResampleFilter filter : {ResampleFilter::Bilinear, ResampleFilter::Lanczos3}) {
+            for (const double phase : {0.0, 0.3, 0.65}) {
+                SCOPED_TRACE(std::string(FilterName(filter)) + " at " + std::to_string(scale) +
+                             ", phase " + std::to_string(phase));
+                const Placement placement{scale, phase, 1 - phase};
+                const Bitmap picture = Table(true, placement, filter);
+                const Rect everywhere{0, 0, picture.Width(), picture.Height()};
+                const auto found = six.Find(picture, everywhere, 25);
+                ASSERT_TRUE(found);
+                EXPECT_NEAR(found->x, placement.TargetX(10), 0.13);
+                EXPECT_NEAR(found->y, placement.TargetY(10), 0.13);
+                EXPECT_LT(found->distance, 25);
+                // Without the six, the eight beside it is not taken for it.
+                EXPECT_FALSE(six.Find(Table(false, placement, filter), everywhere, 25));
+                // Nor is the six found outside the area searched.
+                EXPECT_FALSE(six.Find(
+                    picture, {everywhere.left + 30, 0, everywhere.right, everywhere.bottom}, 25));
+            }
+        }
+    }
+}
+
 TEST(ResampledReferenceTest, AComparisonPastItsLimitStopsAndOneOffThePictureIsNone) {
     const Bitmap six = Glyph(kSix);
     const ResampledReference reference(six, std::nullopt, 1.5);
