@@ -33,21 +33,36 @@ bool ShowMixedHands(FakeDesktop& desktop) {
     return true;
 }
 
+// The playing table of ShowMixedHands on a fake desktop, and a board to read it.
+struct MixedHandsBoard {
+    FakeDesktop desktop;
+    const EmbeddedBitmapResources resources{ProgramBitmaps()};
+    CKessalyBoard board{BoardPlatform{desktop, desktop, desktop, desktop, resources}};
+
+    // Shows the table and reads it once: false, with the benchmark skipped and the reason
+    // said, when either fails.
+    bool ReadOnce(benchmark::State& state) {
+        if (!ShowMixedHands(desktop)) {
+            state.SkipWithError("no fixture");
+            return false;
+        }
+        if (!board.RunCycle(ReadFirst::Yes, PerformMoves::No) ||
+            board.ShownTable().player.GetCount() != 5) {
+            state.SkipWithError("the table was not read");
+            return false;
+        }
+        return true;
+    }
+};
+
 // One reading of the playing table after its capture: the special-screen tests that find
 // nothing, then both hands, the buttons, the chip and the count.
 void BM_Recognise(benchmark::State& state) {
-    FakeDesktop desktop;
-    const EmbeddedBitmapResources resources(ProgramBitmaps());
-    if (!ShowMixedHands(desktop)) {
-        state.SkipWithError("no fixture");
+    MixedHandsBoard table;
+    if (!table.ReadOnce(state)) {
         return;
     }
-    CKessalyBoard board(BoardPlatform{desktop, desktop, desktop, desktop, resources});
-    if (!board.RunCycle(ReadFirst::Yes, PerformMoves::No) ||
-        board.ShownTable().player.GetCount() != 5) {
-        state.SkipWithError("the table was not read");
-        return;
-    }
+    CKessalyBoard& board = table.board;
     for (auto _ : state) {
         board.RecogniseCapture();
         benchmark::DoNotOptimize(board.ShownTable().player.GetCount());
@@ -62,19 +77,12 @@ BENCHMARK(BM_Recognise)->Unit(benchmark::kMicrosecond);
 // for pixel as captured (0), and by similarity where a compositor drew the page at 150 %
 // through a bilinear filter (1), its references drawn at that scale beforehand.
 void BM_ReadArea(benchmark::State& state) {
-    FakeDesktop desktop;
-    const EmbeddedBitmapResources resources(ProgramBitmaps());
-    if (!ShowMixedHands(desktop)) {
-        state.SkipWithError("no fixture");
+    MixedHandsBoard table;
+    if (!table.ReadOnce(state)) {
         return;
     }
-    CKessalyBoard board(BoardPlatform{desktop, desktop, desktop, desktop, resources});
-    if (!board.RunCycle(ReadFirst::Yes, PerformMoves::No)) {
-        state.SkipWithError("the table was not read");
-        return;
-    }
-    const KessalyReader reader(resources);
-    const Bitmap area = board.CapturedPicture();
+    const KessalyReader reader(table.resources);
+    const Bitmap area = table.board.CapturedPicture();
     CExtBitmap captured;
     captured.Attach(area);
     const Placement placement{1.5, 0.5, 0.25};
@@ -83,7 +91,7 @@ void BM_ReadArea(benchmark::State& state) {
         {static_cast<int>(area.Width() * 1.5) + 2, static_cast<int>(area.Height() * 1.5) + 2},
         ResampleFilter::Bilinear);
     const auto read = [&] {
-        return state.range(0) == 0 ? reader.Read(captured, board.Screen(), false)
+        return state.range(0) == 0 ? reader.Read(captured, table.board.Screen(), false)
                                    : reader.ReadResampled(drawn, placement, false);
     };
     const TableReading first = read();
