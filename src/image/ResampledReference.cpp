@@ -228,8 +228,10 @@ std::optional<ResampledReference::Found> ResampledReference::Find(const Bitmap& 
     // telling pixel is the one a phase changes most, so four drawings half a pixel apart are
     // looked for, each by its own.
     std::vector<std::pair<double, Point>> coarse;
-    for (const auto& [phaseX, phaseY] :
+    for (const std::pair<int, int>& phase :
          {std::pair{0, 0}, {kPhases / 2, 0}, {0, kPhases / 2}, {kPhases / 2, kPhases / 2}}) {
+        const int phaseX = phase.first;
+        const int phaseY = phase.second;
         const Drawing& drawing = DrawingAt(phaseX, phaseY);
         if (drawing.compared.empty()) {
             continue;
