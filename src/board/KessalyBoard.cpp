@@ -191,6 +191,23 @@ void CKessalyBoard::Apply(const TableReading& reading) {
         lastReading_ = reading;
     }
     offerRead_ = false;
+    // A reading that could not tell some place for sure (a resampled picture read by
+    // similarity) is no reading: no screen is answered, nothing counted, advised or pressed.
+    if (!reading.certain) {
+        SetStatus(StringId::kWaiting);
+        tableRecognised_ = false;
+        ClearAdvice();
+        if (!uncertainLogged_) {
+            uncertainLogged_ = true;
+            LogInfo("game not read: some place of the picture could not be told for sure; "
+                    "nothing is pressed until it can");
+        }
+        if (Findings* findings = Recording()) {
+            findings->screen = "not read: some place could not be told for sure";
+        }
+        return;
+    }
+    uncertainLogged_ = false;
     if (AnswerScreen(reading)) {
         coveredReadings_ = 0;
         tableRecognised_ = false;

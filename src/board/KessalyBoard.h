@@ -105,6 +105,8 @@ private:
     bool offerRead_ = false;
     // Whether the log has said that the dealer's card is hidden, until it shows again.
     bool dealerUnseenLogged_ = false;
+    // Whether the log said that a reading could not tell some place, since the last that could.
+    bool uncertainLogged_ = false;
     // Readings in a row that saw the game's anchor and nothing of its table.
     int coveredReadings_ = 0;
     static constexpr int kCoveredReadingsSaid = 3;

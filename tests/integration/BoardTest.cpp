@@ -197,6 +197,44 @@ TEST_F(BoardTest, WhereNoWindowMayBeRaisedAutoPlayRestsThePointerOnTheGameOnceFo
     }
 }
 
+// A reading that could not tell some place, as a reading by similarity says of a resampled
+// picture, is no reading: the table it holds is neither counted nor advised, the status waits,
+// and a special screen in it is not answered.
+TEST_F(BoardTest, AReadingThatIsNotCertainIsNeitherAdvisedNorAnswered) {
+    Show("playing");
+    ASSERT_TRUE(Cycle());
+    ASSERT_FALSE(board_.LastAdvice().moves.empty());
+    // The same table read again, but not for sure.
+    TableReading uncertain = board_.LastReading();
+    uncertain.certain = false;
+    board_.Apply(uncertain);
+    EXPECT_FALSE(board_.TableRecognised());
+    EXPECT_TRUE(board_.LastAdvice().moves.empty());
+    std::string status = board_.GetStatusText();
+    std::transform(status.begin(), status.end(), status.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    EXPECT_EQ(status, " waiting");
+
+    // A Let's Play screen not read for sure is not pressed, even by auto-play; read for sure,
+    // it is.
+    Show("letsplay");
+    perform_ = PerformMoves::Yes;
+    for (int i = 0; i < 5 && board_.LastReading().screen != GameScreenKind::LetsPlay; ++i) {
+        desktop_.AdvanceMs(1000);
+        Cycle();
+    }
+    TableReading screen = board_.LastReading();
+    ASSERT_EQ(screen.screen, GameScreenKind::LetsPlay);
+    desktop_.AdvanceMs(5000);
+    const std::size_t pressed = Buttons().size();
+    screen.certain = false;
+    board_.Apply(screen);
+    EXPECT_EQ(Buttons().size(), pressed);
+    screen.certain = true;
+    board_.Apply(screen);
+    EXPECT_GT(Buttons().size(), pressed);
+}
+
 TEST_F(BoardTest, ReadsEveryTableAsThePageShowedIt) {
     const std::map<int, int> levels = {{10, 1}, {25, 2}, {50, 3}, {100, 4}, {250, 5}};
     for (const std::string name :
