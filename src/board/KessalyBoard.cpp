@@ -194,17 +194,10 @@ void CKessalyBoard::Apply(const TableReading& reading) {
     // A reading that could not tell some place for sure (a resampled picture read by
     // similarity) is no reading: no screen is answered, nothing counted, advised or pressed.
     if (!reading.certain) {
-        SetStatus(StringId::kWaiting);
-        tableRecognised_ = false;
-        ClearAdvice();
-        if (!uncertainLogged_) {
-            uncertainLogged_ = true;
-            LogInfo("game not read: some place of the picture could not be told for sure; "
-                    "nothing is pressed until it can");
-        }
-        if (Findings* findings = Recording()) {
-            findings->screen = "not read: some place could not be told for sure";
-        }
+        NotRead(uncertainLogged_,
+                "game not read: some place of the picture could not be told for sure; nothing "
+                "is pressed until it can",
+                "not read: some place could not be told for sure");
         return;
     }
     uncertainLogged_ = false;
@@ -238,22 +231,28 @@ void CKessalyBoard::Apply(const TableReading& reading) {
     // offers one: where none is seen, something lies over it (a notification, the desktop's
     // overview, another window), and the table is not read until it goes.
     if (!reading.buttons.deal && reading.player.GetCount() >= 2 && reading.dealer.GetCount() == 0) {
-        SetStatus(StringId::kWaiting);
-        tableRecognised_ = false;
-        ClearAdvice();
-        if (!dealerUnseenLogged_) {
-            dealerUnseenLogged_ = true;
-            LogInfo("table not read: the dealer's card is not seen though the player's hand is; "
-                    "something covers it, and nothing is pressed until it shows");
-        }
-        if (Findings* findings = Recording()) {
-            findings->screen = "not read: the dealer's card is not seen (something covers it)";
-        }
+        NotRead(dealerUnseenLogged_,
+                "table not read: the dealer's card is not seen though the player's hand is; "
+                "something covers it, and nothing is pressed until it shows",
+                "not read: the dealer's card is not seen (something covers it)");
         return;
     }
     dealerUnseenLogged_ = false;
     SetStatus(AutoPlaying() && !gameEnded_ ? StringId::kPlaying : StringId::kMonitoringGame);
     CountReading();
+}
+
+void CKessalyBoard::NotRead(bool& logged, std::string_view why, std::string_view findingsScreen) {
+    SetStatus(StringId::kWaiting);
+    tableRecognised_ = false;
+    ClearAdvice();
+    if (!logged) {
+        logged = true;
+        LogInfo(why);
+    }
+    if (Findings* findings = Recording()) {
+        findings->screen = findingsScreen;
+    }
 }
 
 void CKessalyBoard::CountReading() {

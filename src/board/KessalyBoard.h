@@ -86,6 +86,9 @@ private:
     void NoteCoveredTable(const TableReading& reading);
     // The hands, the buttons and the insurance offer of a table as read.
     void TakeTable(const TableReading& reading);
+    // A reading that is not acted on: the status waits and the advice goes; `why` is logged
+    // once until `logged` is cleared, and the findings say `findingsScreen`.
+    void NotRead(bool& logged, std::string_view why, std::string_view findingsScreen);
     void CountReading();
     void NoteAdvice();
 

@@ -154,14 +154,7 @@ TEST_F(FindingsTest, AWindowInFrontOfTheAnchorIsNamed) {
 // What the findings window is shown and what play reads are one reading: recording the
 // findings adds the notes of how it was read, and changes nothing of what was read.
 TEST_F(FindingsTest, AReadingMadeForTheFindingsIsTheReadingMadeForPlay) {
-    std::vector<std::string> scenes;
-    for (const auto& entry : std::filesystem::directory_iterator(
-             std::filesystem::path(TABROVO_FIXTURE_DIR) / "practice-table")) {
-        if (entry.path().extension() == ".json") {
-            scenes.push_back(entry.path().stem().string());
-        }
-    }
-    std::sort(scenes.begin(), scenes.end());
+    const std::vector<std::string> scenes = TableSceneNames();
     ASSERT_GE(scenes.size(), 20U);
     std::set<GameScreenKind> screens;
     for (const std::string& name : scenes) {

@@ -3,6 +3,7 @@
 #include "FakeTable.h"
 #include "ProgramBitmaps.h"
 #include "board/Board.h"
+#include "image/Regions.h"
 #include "image/Resample.h"
 #include "platform/fake/FakeDesktop.h"
 #include "platform/png/EmbeddedBitmapResources.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,28 +26,9 @@ inline constexpr ResampleFilter kFilters[] = {ResampleFilter::Bilinear, Resample
 // Every recorded page of the practice table but the end panel's, which lies outside the game
 // area the reader reads.
 inline std::vector<std::string> SceneNames() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(
-             std::filesystem::path(TABROVO_FIXTURE_DIR) / "practice-table")) {
-        const std::string name = entry.path().stem().string();
-        if (entry.path().extension() == ".json" && name.rfind("endpanel", 0) != 0) {
-            names.push_back(name);
-        }
-    }
-    std::sort(names.begin(), names.end());
+    std::vector<std::string> names = TableSceneNames();
+    std::erase_if(names, [](const std::string& name) { return name.rfind("endpanel", 0) == 0; });
     return names;
-}
-
-inline Bitmap Crop(const Bitmap& picture, Rect area) {
-    Bitmap out(area.Width(), area.Height());
-    for (int y = 0; y < area.Height(); ++y) {
-        for (int x = 0; x < area.Width(); ++x) {
-            const int px = std::clamp(area.left + x, 0, picture.Width() - 1);
-            const int py = std::clamp(area.top + y, 0, picture.Height() - 1);
-            out.SetPixel(x, y, picture.GetPixel(px, py));
-        }
-    }
-    return out;
 }
 
 // The practice table's recorded screens as a compositor draws them resampled, and the reader's
@@ -63,8 +44,9 @@ protected:
     TableReading ReadExactly(const TableScene& scene) {
         const Point corner = AreaCorner(scene);
         CExtBitmap area;
-        area.Attach(Crop(scene.page, {corner.x, corner.y, corner.x + KessalyReader::kCaptureWidth,
-                                      corner.y + KessalyReader::kCaptureHeight}));
+        area.Attach(
+            CropBitmap(scene.page, {corner.x, corner.y, corner.x + KessalyReader::kCaptureWidth - 1,
+                                    corner.y + KessalyReader::kCaptureHeight - 1}));
         return reader_.Read(area, screen_, false);
     }
 
@@ -87,8 +69,9 @@ protected:
             static_cast<int>(std::ceil(top + KessalyReader::kCaptureHeight * placement.scale)) + 2};
         const Placement cropped{placement.scale, placement.TargetX(source.left) - area.left,
                                 placement.TargetY(source.top) - area.top};
-        const Bitmap drawn =
-            Resample(Crop(scene.page, source), cropped, {area.Width(), area.Height()}, filter);
+        const Bitmap drawn = Resample(
+            CropBitmap(scene.page, {source.left, source.top, source.right - 1, source.bottom - 1}),
+            cropped, {area.Width(), area.Height()}, filter);
         return reader_.ReadResampled(drawn, {placement.scale, left - area.left, top - area.top},
                                      false);
     }

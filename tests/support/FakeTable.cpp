@@ -2,6 +2,8 @@
 
 #include "platform/png/PngCodec.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 namespace tabrovo {
@@ -13,6 +15,18 @@ TableScene LoadTableScene(const std::string& name) {
     std::ifstream json(base + ".json");
     scene.truth = nlohmann::json::parse(json, nullptr, false);
     return scene;
+}
+
+std::vector<std::string> TableSceneNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(TABROVO_FIXTURE_DIR) / "practice-table")) {
+        if (entry.path().extension() == ".json") {
+            names.push_back(entry.path().stem().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void FakeGameWindow::Show(const Bitmap& page) {

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace tabrovo {
 
@@ -16,6 +17,8 @@ struct TableScene {
 
 // The fixture of this name from tests/fixtures/practice-table; an empty page when missing.
 TableScene LoadTableScene(const std::string& name);
+// The names of every fixture there, in order.
+std::vector<std::string> TableSceneNames();
 
 // The page as a browser draws it at a device scale: every pixel enlarged, nearest neighbour.
 Bitmap EnlargedPage(const Bitmap& page, int scalePercent);
