@@ -46,11 +46,13 @@ ResampledReference::ResampledReference(const Bitmap& reference, std::optional<Co
     // How much of each pixel is the reference's: all of its own pixels, none of the mask's or
     // of what lies beyond its edges.
     weight_ = Bitmap(reference.Width() + 2 * kPadding, reference.Height() + 2 * kPadding);
-    const std::optional<std::uint32_t> masked =
-        mask ? std::optional(Bitmap::FromColorRef(*mask)) : std::nullopt;
+    // A plain value and a flag rather than the optional itself: GCC's -O1 flow analysis (the
+    // thread-sanitizer build) cannot see that the optional is engaged where it is read.
+    const bool isMasked = mask.has_value();
+    const std::uint32_t masked = isMasked ? Bitmap::FromColorRef(*mask) : 0u;
     for (int y = 0; y < reference.Height(); ++y) {
         for (int x = 0; x < reference.Width(); ++x) {
-            const bool own = !masked || ((reference.Row(y)[x] ^ *masked) & 0x00FFFFFFu) != 0;
+            const bool own = !isMasked || ((reference.Row(y)[x] ^ masked) & 0x00FFFFFFu) != 0;
             weight_.Row(y + kPadding)[x + kPadding] = own ? 0x00FFFFFFu : 0;
             if (own) {
                 own_.push_back({x, y, reference.Row(y)[x]});
