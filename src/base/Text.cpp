@@ -1,5 +1,7 @@
 #include "base/Text.h"
 
+#include <charconv>
+
 namespace tabrovo {
 
 std::string ToLowerAscii(std::string_view text) {
@@ -10,6 +12,14 @@ std::string ToLowerAscii(std::string_view text) {
         }
     }
     return lower;
+}
+
+std::string FormatFixed(double value, int decimals) {
+    // to_chars, unlike printf, ignores the locale the user interface set.
+    char text[64];
+    const auto end =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return end.ec == std::errc() ? std::string(text, end.ptr) : std::string("?");
 }
 
 } // namespace tabrovo

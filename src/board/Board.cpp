@@ -5,6 +5,7 @@
 #include "board/StringTable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 
 namespace tabrovo {
@@ -367,9 +368,18 @@ std::optional<Point> Board::ClickToScreen(int x, int y) const {
     if (!outer) {
         return std::nullopt;
     }
-    const Point origin = screen.GetOrigin();
-    const Point point{outer->left + origin.x + kClickSpaceOffset.x + x,
-                      outer->top + origin.y + kClickSpaceOffset.y + y};
+    Point point;
+    if (const auto placement = screen.Resampled()) {
+        // The game drawn resampled: the pixel's middle, where the desktop draws it.
+        const double areaX = x + kClickSpaceOffset.x - kImageSpaceOffset.x + 0.5;
+        const double areaY = y + kClickSpaceOffset.y - kImageSpaceOffset.y + 0.5;
+        point = {outer->left + static_cast<int>(std::floor(placement->TargetX(areaX))),
+                 outer->top + static_cast<int>(std::floor(placement->TargetY(areaY)))};
+    } else {
+        const Point origin = screen.GetOrigin();
+        point = {outer->left + origin.x + kClickSpaceOffset.x + x,
+                 outer->top + origin.y + kClickSpaceOffset.y + y};
+    }
     // A click never lands outside the game's window.
     if (!outer->Contains(point)) {
         return std::nullopt;

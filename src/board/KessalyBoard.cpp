@@ -5,6 +5,7 @@
 #include "journal/PlayJournal.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tabrovo {
 namespace {
@@ -110,6 +111,7 @@ void CKessalyBoard::RecognisePicture(const Bitmap& picture) {
     {
         const std::lock_guard guard(lock);
         image_.Attach(picture);
+        capturePlacement_.reset();
     }
     RecogniseCapture();
 }
@@ -117,8 +119,22 @@ void CKessalyBoard::RecognisePicture(const Bitmap& picture) {
 void CKessalyBoard::GetCaptureRect(Rect& out) {
     const auto outer = platform_.windows.OuterRect(gameWindow_);
     out = outer.value_or(Rect{});
+    capturePlacement_.reset();
     const Point origin = screen.GetOrigin();
     if (origin == Point{0, 0}) {
+        return;
+    }
+    if (const auto placement = screen.Resampled()) {
+        // The area as the desktop drew it, with a pixel more on each side for the filter's
+        // reach, and where its pixels lie in that picture.
+        const int left = static_cast<int>(std::floor(placement->phaseX)) - 1;
+        const int top = static_cast<int>(std::floor(placement->phaseY)) - 1;
+        const int right = static_cast<int>(std::ceil(placement->TargetX(kCaptureWidth))) + 1;
+        const int bottom = static_cast<int>(std::ceil(placement->TargetY(kCaptureHeight))) + 1;
+        capturePlacement_ =
+            Placement{placement->scale, placement->phaseX - left, placement->phaseY - top};
+        const Point corner{out.left, out.top};
+        out = {corner.x + left, corner.y + top, corner.x + right, corner.y + bottom};
         return;
     }
     out.left = out.left + origin.x + kImageSpaceOffset.x;
@@ -170,7 +186,10 @@ bool CKessalyBoard::Recognise(const Rect& captureRect) {
 
 void CKessalyBoard::RecogniseCapture() {
     Findings* findings = Recording();
-    const TableReading reading = reader_.Read(image_, screen, findings != nullptr);
+    const TableReading reading =
+        capturePlacement_ ? reader_.ReadResampled(image_.ToBitmap(), *capturePlacement_,
+                                                  screen.ResampledModel(), findings != nullptr)
+                          : reader_.Read(image_, screen, findings != nullptr);
     if (findings != nullptr) {
         findings->checks = reading.notes.checks;
         findings->dealer = reading.notes.dealer;

@@ -100,6 +100,9 @@ private:
     Advice savedAdvice_;
     // The game area of the last reading.
     CExtBitmap image_;
+    // Where the captured area's pixels lie in the picture captured, while the desktop resamples
+    // the game (its capture is the area as drawn); nothing while it is read 1:1.
+    std::optional<Placement> capturePlacement_;
     // The view's pictures, by resource id.
     std::map<int, Bitmap> pictures_;
     // The last reading logged, so that each table is logged once.

@@ -11,6 +11,8 @@ namespace {
 double Radius(ResampleFilter filter) {
     switch (filter) {
     case ResampleFilter::Bilinear:
+    case ResampleFilter::SharpBilinear:
+    case ResampleFilter::Nearest:
         return 1.0;
     case ResampleFilter::Bicubic:
         return 2.0;
@@ -32,6 +34,8 @@ double Kernel(ResampleFilter filter, double t) {
     const double a = std::abs(t);
     switch (filter) {
     case ResampleFilter::Bilinear:
+    case ResampleFilter::SharpBilinear:
+    case ResampleFilter::Nearest:
         return a < 1.0 ? 1.0 - a : 0.0;
     case ResampleFilter::Bicubic:
         // Catmull-Rom: the cubic through the neighbours that keeps a pixel's own value.
@@ -57,9 +61,48 @@ struct Taps {
 
 // For every target index along one direction: source index i has its centre at i + 0.5, and
 // target index t looks at the source coordinate under its own centre.
+// Sharp bilinear: the source repeated to the whole scale at or above `scale` (the client's
+// buffer), and that sampled linearly under each target pixel's centre, without widening when it
+// shrinks (a GPU's sampler).
+std::vector<Taps> SharpTapsAlong(int targetCount, int sourceCount, double scale, double phase) {
+    std::vector<Taps> all(static_cast<std::size_t>(targetCount));
+    const int whole = std::max(1, static_cast<int>(std::ceil(scale - 1e-9)));
+    const double toBuffer = whole / scale;
+    for (int t = 0; t < targetCount; ++t) {
+        const double centre = (t + 0.5 - phase) * toBuffer - 0.5;
+        const int first = static_cast<int>(std::floor(centre));
+        const double second = centre - first;
+        Taps& taps = all[static_cast<std::size_t>(t)];
+        const auto add = [&](int bufferIndex, double weight) {
+            const int at =
+                std::clamp(static_cast<int>(std::floor(static_cast<double>(bufferIndex) / whole)),
+                           0, sourceCount - 1);
+            if (!taps.at.empty() && taps.at.back() == at) {
+                taps.weights.back() += static_cast<float>(weight);
+                return;
+            }
+            taps.at.push_back(at);
+            taps.weights.push_back(static_cast<float>(weight));
+        };
+        add(first, 1.0 - second);
+        add(first + 1, second);
+    }
+    return all;
+}
+
 std::vector<Taps> TapsAlong(int targetCount, int sourceCount, double scale, double phase,
                             ResampleFilter filter) {
+    if (filter == ResampleFilter::SharpBilinear) {
+        return SharpTapsAlong(targetCount, sourceCount, scale, phase);
+    }
     std::vector<Taps> all(static_cast<std::size_t>(targetCount));
+    if (filter == ResampleFilter::Nearest) {
+        for (int t = 0; t < targetCount; ++t) {
+            const int at = static_cast<int>(std::floor((t + 0.5 - phase) / scale));
+            all[static_cast<std::size_t>(t)] = {{std::clamp(at, 0, sourceCount - 1)}, {1.0F}};
+        }
+        return all;
+    }
     const double stretch = std::max(1.0, 1.0 / scale);
     const double support = Radius(filter) * stretch;
     for (int t = 0; t < targetCount; ++t) {
@@ -101,8 +144,17 @@ std::string_view FilterName(ResampleFilter filter) {
         return "bicubic";
     case ResampleFilter::Lanczos3:
         return "Lanczos";
+    case ResampleFilter::SharpBilinear:
+        return "sharp bilinear";
+    case ResampleFilter::Nearest:
+        return "nearest";
     }
     return "?";
+}
+
+bool IsSmoothFilter(ResampleFilter filter) {
+    return filter == ResampleFilter::Bilinear || filter == ResampleFilter::Bicubic ||
+           filter == ResampleFilter::Lanczos3;
 }
 
 Bitmap Resample(const Bitmap& source, const Placement& placement, Size size,

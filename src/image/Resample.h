@@ -9,8 +9,18 @@ namespace tabrovo {
 
 // The filters compositors and browsers resample pictures with: a triangle over the two nearest
 // pixels (a GPU's linear sampling), a cubic over four (Catmull-Rom, as Cairo's and Skia's
-// "good" filters), and a three-lobed Lanczos window over six (Pillow's and GIMP's best).
-enum class ResampleFilter { Bilinear, Bicubic, Lanczos3 };
+// "good" filters), and a three-lobed Lanczos window over six (Pillow's and GIMP's best). Sharp
+// bilinear is the way a picture reaches a fractionally scaled Wayland screen: the client draws
+// it at the next whole scale, each pixel repeated (a canvas without smoothing at a device scale
+// of 2), and the compositor samples that linearly, one tap of four pixels per screen pixel
+// (sway and mutter show a window drawn at 2 at 1.5 so). Nearest takes for each target pixel
+// the source pixel under its centre, as a compositor rendering without a GPU does (sway's
+// software renderer): every colour stays the source's own, but pixels come out one or two wide.
+enum class ResampleFilter { Bilinear, Bicubic, Lanczos3, SharpBilinear, Nearest };
+
+// Whether the filter blends neighbouring pixels smoothly at any phase (the first three), rather
+// than stepping from one source pixel to the next as the phase moves.
+bool IsSmoothFilter(ResampleFilter filter);
 
 std::string_view FilterName(ResampleFilter filter);
 

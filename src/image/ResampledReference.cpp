@@ -81,7 +81,12 @@ const ResampledReference::Drawing& ResampledReference::DrawingAt(int phaseX, int
     const double top = static_cast<double>(phaseY) / kPhases;
     drawing->size = {static_cast<int>(std::ceil(reference_.Width() * scale_ + left)),
                      static_cast<int>(std::ceil(reference_.Height() * scale_ + top))};
-    const Bitmap colours = Resample(reference_, {scale_, left, top}, drawing->size, model_);
+    // Nearest sampling at the common scales steps from one source pixel to the next exactly at
+    // eighths of a pixel, where compositors differ in which side they take: drawn half an eighth
+    // on, each drawing is one of them, and the phase beside it is the other's.
+    const double nudge = model_ == ResampleFilter::Nearest ? 0.5 / kPhases : 0.0;
+    const Bitmap colours =
+        Resample(reference_, {scale_, left + nudge, top + nudge}, drawing->size, model_);
     // The weights with a filter that never overshoots, whatever the model: a share is a share.
     const Bitmap weights =
         Resample(weight_, {scale_, left - kPadding * scale_, top - kPadding * scale_},
@@ -190,6 +195,12 @@ std::optional<double> ResampledReference::SampledDistance(const Bitmap& picture,
     return std::sqrt(sum / (3.0 * static_cast<double>(own_.size())));
 }
 
+double ResampledReference::ThereWithin() const {
+    constexpr double kThereWithin = 24.0;
+    constexpr double kSelfMargin = 8.0;
+    return std::max(kThereWithin, SelfDistance() + kSelfMargin);
+}
+
 double ResampledReference::SelfDistance() const {
     {
         const std::lock_guard guard(mutex_);
@@ -203,13 +214,22 @@ double ResampledReference::SelfDistance() const {
         constexpr int kMargin = 4;
         const Size size{static_cast<int>(std::ceil(reference_.Width() * scale_)) + 2 * kMargin,
                         static_cast<int>(std::ceil(reference_.Height() * scale_)) + 2 * kMargin};
-        for (const ResampleFilter filter :
-             {ResampleFilter::Bilinear, ResampleFilter::Bicubic, ResampleFilter::Lanczos3}) {
+        // A smooth model stands for any smooth filter; a stepping one only for itself, drawn
+        // half an eighth of a pixel off, as the search's phases may miss it (for nearest, that
+        // is how its drawings are made, and it comes out the same).
+        const bool smooth = IsSmoothFilter(model_);
+        const std::vector<ResampleFilter> filters =
+            smooth ? std::vector{ResampleFilter::Bilinear, ResampleFilter::Bicubic,
+                                 ResampleFilter::Lanczos3}
+                   : std::vector{model_};
+        const double missed = smooth ? 0.0 : 0.5 / kPhases;
+        for (const ResampleFilter filter : filters) {
             for (int phaseY = 0; phaseY < kPhases; phaseY += 2) {
                 for (int phaseX = 0; phaseX < kPhases; phaseX += 2) {
                     const double left = kMargin + static_cast<double>(phaseX) / kPhases;
                     const double top = kMargin + static_cast<double>(phaseY) / kPhases;
-                    const Bitmap drawn = Resample(reference_, {scale_, left, top}, size, filter);
+                    const Bitmap drawn =
+                        Resample(reference_, {scale_, left + missed, top + missed}, size, filter);
                     largest = std::max(largest, Distance(drawn, left, top).value_or(0.0));
                 }
             }
@@ -228,10 +248,17 @@ std::optional<ResampledReference::Found> ResampledReference::Find(const Bitmap& 
     }
     // Whole-pixel places where a drawing's most telling pixel finds its colour. The most
     // telling pixel is the one a phase changes most, so four drawings half a pixel apart are
-    // looked for, each by its own.
+    // looked for, each by its own. A stepping model changes whole pixels from one eighth to
+    // the next, so that a drawing half a pixel off tells nothing: every phase is looked for.
+    std::vector<std::pair<int, int>> phases;
+    const int step = IsSmoothFilter(model_) ? kPhases / 2 : 1;
+    for (int phaseY = 0; phaseY < kPhases; phaseY += step) {
+        for (int phaseX = 0; phaseX < kPhases; phaseX += step) {
+            phases.emplace_back(phaseX, phaseY);
+        }
+    }
     std::vector<std::pair<double, Point>> coarse;
-    for (const std::pair<int, int>& phase :
-         {std::pair{0, 0}, {kPhases / 2, 0}, {0, kPhases / 2}, {kPhases / 2, kPhases / 2}}) {
+    for (const std::pair<int, int>& phase : phases) {
         const int phaseX = phase.first;
         const int phaseY = phase.second;
         const Drawing& drawing = DrawingAt(phaseX, phaseY);

@@ -58,6 +58,11 @@ public:
     // one draws it (its edges continued). A picture of the reference lies about this far from
     // it at the most; the reader's bounds start from it.
     double SelfDistance() const;
+    // The distance within which a picture shows the reference for sure, before any alternative
+    // that may lie at its place narrows it: a resampled picture of what the reference shows lies
+    // within some 15 of it by any common filter, while anything else lies 40 or more from it;
+    // a reference that the filters move far from itself gets a margin above its own spread.
+    double ThereWithin() const;
 
     double Scale() const { return scale_; }
     // The reference's size drawn, in picture pixels (rounded up).

@@ -51,19 +51,14 @@ struct CardStrip {
 constexpr ColorRef kDigitMask = 0x0000FF;
 // The table's felt, which lies wherever nothing is drawn on the table.
 constexpr ColorRef kFelt = MakeColorRef(15, 74, 38);
-// On a resampled picture a reference is there within this distance (RMS over its pixels,
-// 0 to 255), absent beyond the second; between them its place cannot be told. A picture
-// resampled by any common filter lies within some 15 of the reference drawn alike, while what
-// else the game draws at a place lies 40 or more from it. Among alternatives that lie closer
-// to each other (one rank and another), the bounds are shares of the distance between them.
-constexpr double kThereWithin = 24.0;
+// On a resampled picture a reference is there within its own bound (ResampledReference's
+// ThereWithin), absent beyond this distance (RMS over its pixels, 0 to 255) or the band above
+// the first; between them its place cannot be told. Among alternatives that lie closer to each
+// other (one rank and another), the bounds are shares of the distance between them.
 constexpr double kAbsentBeyond = 36.0;
+constexpr double kBand = 12.0;
 constexpr double kThereShare = 0.4;
 constexpr double kAbsentShare = 0.6;
-// A reference that the common filters move far from itself gets this much more than its own
-// spread, and the uncertain band stays this wide above it.
-constexpr double kSelfMargin = 8.0;
-constexpr double kBand = 12.0;
 constexpr int kPlayerRow = 122;
 constexpr int kDealerRow = 6;
 // A hand lies in a strip of 100 columns, its cards 24 apart. A hand set aside after a split lies
@@ -223,11 +218,13 @@ double KessalyReader::Separation(int id) const {
     return found != separation_.end() ? found->second : 0.0;
 }
 
-std::shared_ptr<const KessalyReader::ResampledSet> KessalyReader::ResampledAt(double scale) const {
+std::shared_ptr<const KessalyReader::ResampledSet>
+KessalyReader::ResampledAt(double scale, ResampleFilter model) const {
     const std::lock_guard guard(resampledMutex_);
-    if (!resampled_ || resampled_->scale != scale) {
+    if (!resampled_ || resampled_->scale != scale || resampled_->model != model) {
         auto set = std::make_shared<ResampledSet>();
         set->scale = scale;
+        set->model = model;
         for (const auto& [id, reference] : references_) {
             const std::optional<ColorRef> mask =
                 (id >= kScoreDigits && id < kScoreDigits + 10) ||
@@ -235,7 +232,7 @@ std::shared_ptr<const KessalyReader::ResampledSet> KessalyReader::ResampledAt(do
                     ? std::optional(kDigitMask)
                     : std::optional(ColorRef{0xFFFFFF});
             set->references[id] =
-                std::make_unique<ResampledReference>(reference.ToBitmap(), mask, scale);
+                std::make_unique<ResampledReference>(reference.ToBitmap(), mask, scale, model);
         }
         resampled_ = std::move(set);
     }
@@ -248,9 +245,10 @@ public:
     Pass(const KessalyReader& reader, const CExtBitmap& picture, bool noted)
         : reader_(reader), picture_(&picture), noted_(noted) {}
     // A pass by similarity over a resampled picture.
-    Pass(const KessalyReader& reader, const Bitmap& picture, const Placement& placement, bool noted)
+    Pass(const KessalyReader& reader, const Bitmap& picture, const Placement& placement,
+         ResampleFilter model, bool noted)
         : reader_(reader), resampledPicture_(&picture), placement_(placement),
-          resampled_(reader.ResampledAt(placement.scale)), noted_(noted) {
+          resampled_(reader.ResampledAt(placement.scale, model)), noted_(noted) {
         out_.path = ReadingPath::Resampled;
     }
 
@@ -355,9 +353,7 @@ private:
     // cannot be told at this scale: every look at it is uncertain.
     static std::pair<double, double> Bounds(const ResampledReference& reference,
                                             double separation) {
-        const double self = reference.SelfDistance();
-        const double there =
-            std::min(std::max(kThereWithin, self + kSelfMargin), kThereShare * separation);
+        const double there = std::min(reference.ThereWithin(), kThereShare * separation);
         const double absent =
             std::min(std::max(kAbsentBeyond, there + kBand), kAbsentShare * separation);
         return {there, std::max(absent, there)};
@@ -597,7 +593,7 @@ TableReading KessalyReader::Read(const CExtBitmap& picture, GameScreen& screen, 
 }
 
 TableReading KessalyReader::ReadResampled(const Bitmap& picture, const Placement& placement,
-                                          bool noted) const {
+                                          ResampleFilter model, bool noted) const {
     if (!(placement.scale >= kSmallestScale)) {
         // Smaller, a game pixel covers less than a screen pixel: strokes one pixel wide merge
         // with what lies beside them, and the filters draw in what lies around each thing.
@@ -606,7 +602,7 @@ TableReading KessalyReader::ReadResampled(const Bitmap& picture, const Placement
         reading.certain = false;
         return reading;
     }
-    return Pass(*this, picture, placement, noted).Read(nullptr);
+    return Pass(*this, picture, placement, model, noted).Read(nullptr);
 }
 
 } // namespace tabrovo

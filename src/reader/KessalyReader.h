@@ -37,7 +37,8 @@ public:
     // (another rank, another digit, the felt), as absent when well beyond; between the two
     // the reading is not certain. The end panel, which lies outside the area, is not looked
     // for here.
-    TableReading ReadResampled(const Bitmap& picture, const Placement& placement, bool noted) const;
+    TableReading ReadResampled(const Bitmap& picture, const Placement& placement,
+                               ResampleFilter model, bool noted) const;
     // The smallest scale read by similarity: a game drawn smaller is never read for sure.
     static constexpr double kSmallestScale = 1.0;
 
@@ -47,14 +48,15 @@ public:
 
 private:
     class Pass;
-    // The references drawn at one scale.
+    // The references drawn at one scale, with one model of the desktop's resampling.
     struct ResampledSet {
         double scale = 0;
+        ResampleFilter model = ResampleFilter::Bilinear;
         std::map<int, std::unique_ptr<ResampledReference>> references;
     };
     // Shared with the passes that read with it, so that a pass at another scale meanwhile
     // does not pull it from under them.
-    std::shared_ptr<const ResampledSet> ResampledAt(double scale) const;
+    std::shared_ptr<const ResampledSet> ResampledAt(double scale, ResampleFilter model) const;
 
     std::map<int, CExtBitmap> references_;
     std::map<int, double> separation_;

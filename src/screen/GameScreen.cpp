@@ -266,10 +266,29 @@ bool GameScreen::Locate() {
         }
     }
     lastWindow = window;
-    if (zoom_.Phase() == ZoomPhase::Settling || zoom_.Phase() == ZoomPhase::WaitingForKeys) {
+    // Where the program may press nothing, no zoom comes: the game is searched for as it is.
+    if ((zoom_.Phase() == ZoomPhase::Settling || zoom_.Phase() == ZoomPhase::WaitingForKeys) &&
+        input_.CanSendInput()) {
         return LookWhileZooming();
     }
 
+    if (resampled_) {
+        // A game read by similarity is followed where it was, at its scale.
+        const double scale = resampled_->scale;
+        const int reach = static_cast<int>(std::ceil(kTrackingReach * scale));
+        const Point corner = AnchorCornerInArea();
+        const int left = static_cast<int>(std::floor(resampled_->TargetX(corner.x)));
+        const int top = static_cast<int>(std::floor(resampled_->TargetY(corner.y)));
+        const CornerRect around{left - reach, top - reach,
+                                left + static_cast<int>(anchor_.Width() * scale) + reach,
+                                top + static_cast<int>(anchor_.Height() * scale) + reach};
+        ReadArea(around);
+        if (LocateResampled(around, scale)) {
+            return true;
+        }
+        resampled_.reset();
+        found = false;
+    }
     searchPhase = searchPhase + 1 >= kTrackingPhase ? 1 : searchPhase + 1;
     if (found) {
         searchPhase = kTrackingPhase;
@@ -281,11 +300,39 @@ bool GameScreen::Locate() {
     Point at;
     if (FindTemplateInRegion(screen_, anchor_, at, region)) {
         Observer().RegionSearched(searchPhase, region, RegionResult::Anchor, at, screen_);
-        return Found(at);
+        if (!AnchorBlurred(at)) {
+            return Found(at);
+        }
+        // Drawn 1:1 but not pixel for pixel: the desktop resampled the page (a browser that
+        // draws at 2 on a desktop at 1.5, zoomed to 67 %), and the rest of the game lies
+        // fractions of a pixel off. The zoom goes back to 100 %, where the game is drawn
+        // largest and read by similarity.
+        if (zoom_.Phase() != ZoomPhase::GaveUp && input_.CanSendInput()) {
+            const ZoomKeys keys = zoom_.Resampled(windows_.DesktopScalePercent());
+            LogInfo("game in window ", window,
+                    " drawn 1:1 but resampled by the desktop: no zoom gives back its pixels; "
+                    "the zoom is set back to 100 % and the game read by similarity");
+            everyScaleAnchor_.reset();
+            zoomBusy_ = false;
+            SendZoomKeys(keys);
+            return Fail("its window shows it resampled; the zoom is set back to 100 %");
+        }
+        if (LocateResampled(region, 1.0)) {
+            return true;
+        }
+        return Fail("its window shows it resampled, and not for sure where");
     }
     if (!FindBar(region, at)) {
         Observer().RegionSearched(searchPhase, region, RegionResult::Nothing, at, screen_);
-        NoticeScale(region);
+        const auto match = NoticeScale(region);
+        // No zoom draws the game 1:1 (or the desktop resamples it anyway), or the program may
+        // press no zoom key here: it is read at the scale it is drawn at, by similarity.
+        // NoticeScale read the whole window.
+        if (match && (zoom_.Phase() == ZoomPhase::GaveUp || !input_.CanSendInput()) &&
+            LocateResampled({0, 0, currentRect.Width() - 1, currentRect.Height() - 1},
+                            match->scale)) {
+            return true;
+        }
         return Fail("its window no longer shows it where it was");
     }
     SnapshotAround(at);
@@ -302,6 +349,7 @@ bool GameScreen::Found(Point at) {
     SnapshotAround(at);
     drawScale = 100;
     scaledAt_.reset();
+    resampled_.reset();
     if (zoom_.Phase() != ZoomPhase::Idle) {
         FeedZoom({clock_.TickMs(), true, 100, 0, ZoomHasKeys()});
     }
@@ -316,6 +364,156 @@ bool GameScreen::Found(Point at) {
     originX = at.x;
     originY = at.y;
     found = true;
+    screen_.matchTolerance = 0;
+    Observer().Found(at);
+    return true;
+}
+
+bool GameScreen::AnchorBlurred(Point at) const {
+    // A page drawn 1:1 shows the anchor's own pixels; resampled, every edge of the artwork
+    // softens. A pixel counts as changed beyond what a colour profile or a rounding moves it.
+    constexpr int kChanged = 12;
+    constexpr int kBlurredShare = 10; // percent of the anchor's pixels
+    const Bitmap& picture = screen_.windowSnapshot;
+    // A match is named by the anchor's centre pixel.
+    const Point origin{screen_.snapshotOrigin.x + anchor_.Width() / 2,
+                       screen_.snapshotOrigin.y + anchor_.Height() / 2};
+    int changed = 0;
+    for (int y = 0; y < anchor_.Height(); ++y) {
+        const int row = at.y + y - origin.y;
+        if (row < 0 || row >= picture.Height()) {
+            return false;
+        }
+        for (int x = 0; x < anchor_.Width(); ++x) {
+            const int column = at.x + x - origin.x;
+            if (column < 0 || column >= picture.Width()) {
+                return false;
+            }
+            const std::uint32_t seen = picture.Row(row)[column];
+            const std::uint32_t own = anchor_.Row(y)[x];
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int difference = static_cast<int>((seen >> shift) & 0xFFu) -
+                                       static_cast<int>((own >> shift) & 0xFFu);
+                if (std::abs(difference) > kChanged) {
+                    ++changed;
+                    break;
+                }
+            }
+        }
+    }
+    return changed * 100 > kBlurredShare * anchor_.Width() * anchor_.Height();
+}
+
+const ResampledReference& GameScreen::ResampledTemplate(int id, int percent, ResampleFilter model) {
+    auto& slot = resampledTemplates_[{id, percent, model}];
+    if (!slot) {
+        const Bitmap& reference = id == kBarId ? bar_ : id == kWideBarId ? wideBar_ : anchor_;
+        slot =
+            std::make_unique<ResampledReference>(reference, std::nullopt, percent / 100.0, model);
+    }
+    return *slot;
+}
+
+bool GameScreen::LocateResampled(const CornerRect& region, double measured) {
+    // Below 1:1 a game pixel covers less than a screen pixel and its strokes merge with what
+    // lies beside them: it is never read so.
+    constexpr double kSmallest = 1.0;
+    // The scale measured by the anchor's outline holds within some 8 %; the scales a desktop
+    // draws at are few, and the closest match among them names it exactly.
+    constexpr double kMeasuredWithin = 0.1;
+    Bitmap scratch;
+    const Bitmap& picture = RegionOf(screen_, region, scratch);
+    const int desktop = windows_.DesktopScalePercent();
+    std::vector<int> percents;
+    for (const int percent : kDesktopScales) {
+        const double scale = percent / 100.0;
+        if (scale >= kSmallest && std::abs(scale - measured) <= kMeasuredWithin * measured) {
+            percents.push_back(percent);
+        }
+    }
+    if (desktop / 100.0 >= kSmallest &&
+        std::abs(desktop / 100.0 - measured) <= kMeasuredWithin * measured &&
+        std::find(percents.begin(), percents.end(), desktop) == percents.end()) {
+        percents.push_back(desktop);
+    }
+    // How the desktop resamples: without a GPU, each screen pixel takes the one under it; with
+    // one, the browser's picture at the whole scale above is sampled linearly; an X11 browser
+    // under a scaled desktop is drawn at 1 and stretched linearly. The model nearest the anchor
+    // is the one its readings use.
+    constexpr ResampleFilter kModels[] = {ResampleFilter::Nearest, ResampleFilter::SharpBilinear,
+                                          ResampleFilter::Bilinear};
+    std::optional<ResampledReference::Found> best;
+    int bestPercent = 0;
+    ResampleFilter bestModel = ResampleFilter::Bilinear;
+    for (const int percent : percents) {
+        for (const ResampleFilter model : kModels) {
+            const ResampledReference& reference = ResampledTemplate(kAnchorId, percent, model);
+            const Size drawn = reference.DrawnSize();
+            const Rect places{0, 0, picture.Width() - drawn.width + 1,
+                              picture.Height() - drawn.height + 1};
+            if (places.right <= 0 || places.bottom <= 0) {
+                continue;
+            }
+            const double limit =
+                best ? std::min(best->distance, reference.ThereWithin()) : reference.ThereWithin();
+            if (const auto at = reference.Find(picture, places, limit);
+                at && (!best || at->distance < best->distance)) {
+                best = at;
+                bestPercent = percent;
+                bestModel = model;
+            }
+        }
+    }
+    if (!best) {
+        return false;
+    }
+    const double scale = bestPercent / 100.0;
+    const Point corner = AnchorCornerInArea();
+    return FoundResampled(
+        {scale, region.x0 + best->x - corner.x * scale, region.y0 + best->y - corner.y * scale},
+        bestModel, best->distance);
+}
+
+Point GameScreen::AnchorCornerInArea() const {
+    // The origin is the anchor's centre pixel (halves rounded down), which lies at the area's
+    // corner less kGameArea's.
+    return {-kGameArea.x0 - anchor_.Width() / 2, -kGameArea.y0 - anchor_.Height() / 2};
+}
+
+bool GameScreen::FoundResampled(const Placement& placement, ResampleFilter model, double distance) {
+    const int percent = static_cast<int>(std::lround(placement.scale * 100));
+    // The origin is the screen pixel that shows the middle of the anchor's centre pixel, as
+    // a 1:1 search names it.
+    const Point at{static_cast<int>(std::floor(placement.TargetX(-kGameArea.x0 + 0.5))),
+                   static_cast<int>(std::floor(placement.TargetY(-kGameArea.y0 + 0.5)))};
+    const bool announce = !resampled_ || std::abs(resampled_->scale - placement.scale) > 1e-9 ||
+                          model != resampledModel_ || !located_ || window != loggedWindow_;
+    resampled_ = placement;
+    resampledModel_ = model;
+    resampledDistance_ = distance;
+    // What the end-of-game panel's look around the origin needs, at the scale.
+    ReadArea({at.x - static_cast<int>(kAroundOrigin.left * placement.scale),
+              at.y - static_cast<int>(kAroundOrigin.top * placement.scale),
+              at.x + static_cast<int>(kAroundOrigin.right * placement.scale),
+              at.y + static_cast<int>(kAroundOrigin.bottom * placement.scale)});
+    drawScale = percent;
+    scaledAt_ = at;
+    scaledBy_ = placement.scale;
+    scaleMisses_ = 0;
+    if (announce) {
+        LogInfo("game found in window ", window, " of class \"", windows_.ClassName(window),
+                "\" at (", currentRect.left, ", ", currentRect.top, "), origin (", at.x, ", ", at.y,
+                "), drawn at ", percent, " % and resampled by the desktop (", FilterName(model),
+                "): read by similarity (the anchor lies ", FormatFixed(distance, 1),
+                " from its drawing)");
+        located_ = true;
+        loggedWindow_ = window;
+    }
+    foundPoint = at;
+    originX = at.x;
+    originY = at.y;
+    // The 1:1 tracking does not follow a resampled game: its own does.
+    found = false;
     screen_.matchTolerance = 0;
     Observer().Found(at);
     return true;
@@ -594,7 +792,7 @@ std::uint64_t GameScreen::GameAreaDigest() const {
                        inFront);
 }
 
-void GameScreen::NoticeScale(const CornerRect& region) {
+std::optional<ScaledMatch> GameScreen::NoticeScale(const CornerRect& region) {
     const auto match = MeasureScale(region, false);
     Observer().ScaleMeasured(searchPhase, match);
     if (!match) {
@@ -603,12 +801,13 @@ void GameScreen::NoticeScale(const CornerRect& region) {
             drawScale = 100;
             scaledAt_.reset();
         }
-        return;
+        return std::nullopt;
     }
     scaleMisses_ = 0;
     // The rotation read only part of the window: the zoom watches the whole of it.
     ReadWindow();
     FeedZoom({clock_.TickMs(), false, match->scalePercent, GameAreaDigest(), ZoomHasKeys()});
+    return match;
 }
 
 WindowHandle GameScreen::FindChildWindowByText(WindowHandle parent,

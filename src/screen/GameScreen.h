@@ -2,6 +2,8 @@
 
 #include "image/Bitmap.h"
 #include "image/Geometry.h"
+#include "image/Resample.h"
+#include "image/ResampledReference.h"
 #include "image/ScaledSearch.h"
 #include "image/ScreenState.h"
 #include "platform/BitmapResources.h"
@@ -17,10 +19,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace tabrovo {
@@ -107,6 +111,16 @@ public:
     // Where the game was last seen drawn at another scale (its anchor's centre, in window
     // coordinates); nothing while it is read 1:1 or not seen.
     std::optional<Point> ScaledAt() const { return scaledAt_; }
+    // Where the game lies while the desktop resamples it (no zoom draws it 1:1, so it is read
+    // by similarity): the captured area's pixels (its corner at 0, 0, as a 1:1 reading takes
+    // them) placed onto the window's; nothing while it is read 1:1 or not seen.
+    std::optional<Placement> Resampled() const { return resampled_; }
+    // How far the anchor lay from its drawing where the resampled game was last found (0 to
+    // 255, as the similarity measures).
+    double ResampledDistance() const { return resampledDistance_; }
+    // How the desktop resamples it, as measured on the anchor: the model its readings draw
+    // the references with.
+    ResampleFilter ResampledModel() const { return resampledModel_; }
 
     // While set, each Locate tells the observer what it reads and decides; null stops it. The
     // search reads and decides the same either way. The caller keeps the observer alive while
@@ -143,7 +157,8 @@ private:
     void SendZoomKeys(ZoomKeys keys);
     // After the game was not found 1:1 in the region: whether it shows there at another
     // scale, and what the zoom does about it.
-    void NoticeScale(const CornerRect& region);
+    // The scale measured, if any.
+    std::optional<ScaledMatch> NoticeScale(const CornerRect& region);
     // A look at the whole window while the zoom goes on: the game read 1:1, or the scale it
     // is drawn at once the page has settled.
     bool LookWhileZooming();
@@ -152,6 +167,18 @@ private:
     std::optional<ScaledMatch> MeasureScale(const CornerRect& region, bool thorough);
     // The digest of where the game was last seen drawn (the whole snapshot before that).
     std::uint64_t GameAreaDigest() const;
+    // After the zoom gave up: the game's anchor looked for by similarity in the snapshot's
+    // region at the common scales near the one measured, and the game found there.
+    bool LocateResampled(const CornerRect& region, double measured);
+    // The anchor's top-left pixel in the captured area.
+    Point AnchorCornerInArea() const;
+    // The game found by similarity, its area placed so onto the window.
+    bool FoundResampled(const Placement& placement, ResampleFilter model, double distance);
+    // Whether the anchor found 1:1 at `at` shows the blur of a picture resampled on its way
+    // to the screen rather than the page's own pixels.
+    bool AnchorBlurred(Point at) const;
+    // The anchor (or an end-of-game bar) as a desktop at this scale draws it with this model.
+    const ResampledReference& ResampledTemplate(int id, int percent, ResampleFilter model);
     // Hands a look to the zoom and sends what it answers, logging the steps.
     void FeedZoom(const ZoomLook& look);
 
@@ -176,6 +203,12 @@ private:
     double scaledBy_ = 1.0;
     // Readings in a row that found the game at no scale.
     int scaleMisses_ = 0;
+    std::optional<Placement> resampled_;
+    double resampledDistance_ = 0;
+    ResampleFilter resampledModel_ = ResampleFilter::Bilinear;
+    // By reference id, scale in percent and model, made when first needed.
+    std::map<std::tuple<int, int, ResampleFilter>, std::unique_ptr<ResampledReference>>
+        resampledTemplates_;
     bool started_ = false;
     LocateObserver* observer_ = nullptr;
     // The observer AttachFindings made, while it is the one attached.

@@ -190,6 +190,13 @@ std::string ZoomCause(const ZoomSituation& s) {
                    "set the desktop's scale to " +
                    ScaleList(UndoableDesktopScales(BrowserScale(s))) +
                    ", or start the browser at 100 % (Chromium: --force-device-scale-factor=1).";
+        case ZoomFailure::Resampled:
+            return text + " The desktop resamples the page on its way to the screen (the browser "
+                          "draws it at another scale than the desktop shows), so no zoom gives "
+                          "back its pixels: the program set the zoom back to 100 %, where the "
+                          "game is drawn largest, and reads it by similarity. It did not find it "
+                          "so: set the desktop's scale to a whole number, or start the browser "
+                          "at the desktop's scale where it can draw it itself.";
         case ZoomFailure::Lost:
         case ZoomFailure::None:
             break;
@@ -229,6 +236,8 @@ std::vector<std::string> ZoomDisplayLines(const ZoomSituation& s) {
     } else if (s.phase == ZoomPhase::GaveUp) {
         text += s.failure == ZoomFailure::NoChange
                     ? "The browser did not take the zoom keys: " + UsersRemedy(s) + "."
+                : s.failure == ZoomFailure::Resampled
+                    ? "The desktop resamples it, and Tabrovo did not find it by similarity."
                     : "No zoom of this browser brings it to 100 %. Set the desktop's scale to " +
                           ScaleList(UndoableDesktopScales(BrowserScale(s))) +
                           ", or start the browser at 100 % (Chromium: "

@@ -39,6 +39,9 @@ std::string ToString(ZoomFailure failure) {
         return "at 100 % the game showed at no scale";
     case ZoomFailure::TooManySteps:
         return "the zoom went on without reaching 100 %";
+    case ZoomFailure::Resampled:
+        return "the desktop resamples the page on its way to the screen, so that no zoom gives "
+               "back its pixels";
     case ZoomFailure::None:
         break;
     }
@@ -182,6 +185,22 @@ ZoomKeys ZoomLoop::Settled(const ZoomLook& look) {
         return GiveUp(ZoomFailure::TooManySteps);
     }
     return Next(look);
+}
+
+ZoomKeys ZoomLoop::Resampled(int fullZoomScale) {
+    if (phase_ == ZoomPhase::GaveUp && failure_ == ZoomFailure::Resampled) {
+        return ZoomKeys::None;
+    }
+    failure_ = ZoomFailure::Resampled;
+    phase_ = ZoomPhase::GaveUp;
+    if (deviceScale_ == 0) {
+        deviceScale_ = fullZoomScale;
+    }
+    gaveUpAt_ = deviceScale_;
+    zoomSet_ = 100;
+    // The page may have been zoomed by the user rather than by the steps: it goes back to 100 %
+    // either way.
+    return ZoomKeys::Reset;
 }
 
 int ZoomLoop::OutStepsSinceReset() const {

@@ -39,6 +39,7 @@ enum class ZoomFailure {
     NoChange,     // the browser drew nothing anew for a zoom key
     Lost,         // after Control+0 the game showed at no scale at all
     TooManySteps, // the zoom went on and on without reaching 100 %
+    Resampled,    // the game read 1:1 showed the blur of a desktop that resamples the page
 };
 
 // One key sent and what it drew.
@@ -75,6 +76,12 @@ public:
     // Whether a look with this digest now would find the page settled after the last keys,
     // so that the scale it shows decides: the caller measures the scale only then.
     bool SettlesWith(std::uint64_t timeMs, std::uint64_t digest) const;
+    // The game the zoom drew 1:1 shows the blur of a picture resampled on its way to the
+    // screen: the desktop draws the page at another scale than the browser did, and no zoom
+    // gives back its pixels. The zoom gives up and sets the page back to 100 %, where the game
+    // is drawn largest (`fullZoomScale`, in percent, when the loop has not measured it): a
+    // resampled game reads better the larger it is drawn.
+    ZoomKeys Resampled(int fullZoomScale);
     // Starts afresh for another window.
     void Reset();
 

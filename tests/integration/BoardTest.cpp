@@ -103,36 +103,49 @@ protected:
     PerformMoves perform_ = PerformMoves::No;
 };
 
-TEST_F(BoardTest, AScaledGameIsNeitherReadNorClickedAndTheStatusAndDisplaySayWhy) {
+TEST_F(BoardTest, AGameNoZoomUndoesIsReadBySimilarityAndPressedWhereItIsDrawn) {
     // A page that never changes for the zoom keys: the zoom tries in each of its loops (the
-    // keys may have gone to another window), then gives up.
+    // keys may have gone to another window), then gives up, and the game is read as it is
+    // drawn.
     for (const int scale : {175, 150}) {
         SCOPED_TRACE(scale);
         game_.Close();
+        desktop_.ClearEvents();
         scene_ = LoadTableScene("playing");
-        game_.Show(EnlargedPage(scene_.page, scale));
+        const Bitmap page = EnlargedPage(scene_.page, scale);
+        game_.Show(page);
         desktop_.SetForeground(game_.Handle());
         perform_ = PerformMoves::Yes;
         const std::string percent = std::to_string(scale) + " %";
         std::set<std::string> statuses;
-        bool seen = false;
+        bool read = false;
         const std::uint64_t start = desktop_.TickMs();
-        while (desktop_.TickMs() - start < 30000) {
+        while (!read && desktop_.TickMs() - start < 30000) {
             desktop_.AdvanceMs(board_.Screen().ZoomBusy() ? 100 : 1000);
-            EXPECT_FALSE(Cycle());
+            read = Cycle();
             statuses.insert(board_.GetStatusText());
-            seen = seen || board_.GetStatusText().find(percent) != std::string::npos;
-            if (seen) {
-                // The display says why the table is not shown, all the while.
-                const std::vector<std::string> advice = board_.ScaleAdvice();
-                ASSERT_FALSE(advice.empty());
-                EXPECT_EQ(advice.front().rfind("The game is drawn at " + percent, 0), 0U);
-            }
         }
+        ASSERT_TRUE(read);
         EXPECT_TRUE(statuses.count("Zooming: game at " + percent));
-        EXPECT_EQ(board_.GetStatusText(), "Game drawn at " + percent);
-        EXPECT_TRUE(Buttons().empty());
-        EXPECT_FALSE(board_.TableRecognised());
+        EXPECT_EQ(board_.Screen().Zoom().Phase(), ZoomPhase::GaveUp);
+        ASSERT_TRUE(board_.Screen().Resampled());
+        EXPECT_DOUBLE_EQ(board_.Screen().Resampled()->scale, scale / 100.0);
+        const TableReading table = board_.ShownTable();
+        EXPECT_EQ(table.path, ReadingPath::Resampled);
+        EXPECT_EQ(HandText(table.player), "6C 6C");
+        EXPECT_EQ(HandText(table.dealer), "9H ??");
+        EXPECT_TRUE(board_.ScaleAdvice().empty());
+        // The advice was pressed, on its control as the page draws it: not on the felt.
+        const std::vector<Event> presses = Buttons();
+        ASSERT_FALSE(presses.empty());
+        for (const Event& press : presses) {
+            const Point onPage{press.point.x - game_.PageToScreen({0, 0}).x,
+                               press.point.y - game_.PageToScreen({0, 0}).y};
+            ASSERT_TRUE(onPage.x >= 0 && onPage.y >= 0 && onPage.x < page.Width() &&
+                        onPage.y < page.Height());
+            EXPECT_NE(page.Row(onPage.y)[onPage.x] & 0x00FFFFFFu, 0x0F4A26u)
+                << "pressed on the felt at " << onPage.x << "," << onPage.y;
+        }
     }
 }
 

@@ -72,8 +72,9 @@ protected:
         const Bitmap drawn = Resample(
             CropBitmap(scene.page, {source.left, source.top, source.right - 1, source.bottom - 1}),
             cropped, {area.Width(), area.Height()}, filter);
+        // Whatever filter drew it, the smooth model reads it.
         return reader_.ReadResampled(drawn, {placement.scale, left - area.left, top - area.top},
-                                     false);
+                                     ResampleFilter::Bilinear, false);
     }
 
     // The recorded screens and what the reader reads of each 1:1, pixel for pixel.

@@ -396,7 +396,7 @@ TEST_F(ScaledGameTest, TheZoomIsFoundByLookingWhateverTheBrowserAndItsLadder) {
     }
 }
 
-TEST_F(ScaledGameTest, AStepBelowOneToOneOrKeysThatChangeNothingEndTheZoomAtOneHundred) {
+TEST_F(ScaledGameTest, WhereNoZoomDrawsItOneToOneTheGameIsReadAtItsScaleBySimilarity) {
     using enum BrowserFamily;
     const struct Case {
         const char* what;
@@ -418,15 +418,24 @@ TEST_F(ScaledGameTest, AStepBelowOneToOneOrKeysThatChangeNothingEndTheZoomAtOneH
         SCOPED_TRACE(c.what);
         ShowZoomable(c.deviceScale, c.levels, Chromium);
         desktop_.At(game_).zoom->takesKeys = c.takesKeys;
-        EXPECT_FALSE(ReadFor(150));
+        ASSERT_TRUE(ReadFor(150));
         EXPECT_EQ(ZoomKeysSent(desktop_), c.keys);
         EXPECT_EQ(screen_.Zoom().Phase(), ZoomPhase::GaveUp);
         EXPECT_EQ(screen_.Zoom().Failure(), c.failure);
         EXPECT_TRUE(screen_.ScaleUncancellable());
         EXPECT_EQ(screen_.drawScale, c.drawScale);
         EXPECT_EQ(desktop_.At(game_).zoom->levels[desktop_.At(game_).zoom->level], 100);
-        // Given up, the program leaves the page alone.
-        EXPECT_FALSE(ReadFor(30));
+        // Read at the page's own scale, its area placed where the page draws it.
+        ASSERT_TRUE(screen_.Resampled());
+        EXPECT_DOUBLE_EQ(screen_.Resampled()->scale, c.deviceScale);
+        // The anchor's centre pixel, at the page's origin, drawn enlarged inside the frame.
+        const Point origin = LoadFixture("betting").origin;
+        EXPECT_NEAR(screen_.Resampled()->TargetX(22.5), kBorder + (origin.x + 0.5) * c.deviceScale,
+                    0.5);
+        EXPECT_NEAR(screen_.Resampled()->TargetY(66.5),
+                    kTitleBar + (origin.y + 0.5) * c.deviceScale, 0.5);
+        // Given up, the program leaves the page alone, and follows the game where it is.
+        EXPECT_TRUE(ReadFor(30));
         EXPECT_EQ(ZoomKeysSent(desktop_), "");
         desktop_.RemoveWindow(game_);
     }
@@ -440,9 +449,11 @@ TEST_F(ScaledGameTest, TheZoomWaitsForTheWindowInFrontAndStartsAgainForAnotherSc
     EXPECT_EQ(screen_.Zoom().Phase(), ZoomPhase::WaitingForKeys);
     EXPECT_EQ(ZoomStatus(screen_.ZoomState()), "Zoom: bring game to front");
     desktop_.SetForeground(game_);
-    EXPECT_FALSE(ReadFor(60));
+    // No level undoes 175 %: the zoom goes back to 100 % and the game is read as drawn.
+    ASSERT_TRUE(ReadFor(60));
     EXPECT_EQ(ZoomKeysSent(desktop_), "0-----0");
-    EXPECT_EQ(ZoomStatus(screen_.ZoomState()), "Game drawn at 175 %");
+    ASSERT_TRUE(screen_.Resampled());
+    EXPECT_DOUBLE_EQ(screen_.Resampled()->scale, 1.75);
     // The desktop's scale changes to one a level undoes: the zoom starts again.
     desktop_.At(game_).zoom->deviceScale = 2.0;
     desktop_.DrawZoomed(game_);
@@ -462,8 +473,11 @@ TEST_F(ScaledGameTest, WhereNothingMayBePressedTheZoomIsLeftToTheUser) {
         SCOPED_TRACE(desktopScale);
         desktop_.SetDesktopScale(desktopScale);
         ShowZoomable(1.5, kChromiumLevels);
-        EXPECT_FALSE(ReadFor(20));
+        // Read as it is drawn, by similarity; the zoom that would draw it 1:1 is the user's.
+        ASSERT_TRUE(ReadFor(20));
         EXPECT_EQ(ZoomKeysSent(desktop_), "");
+        ASSERT_TRUE(screen_.Resampled());
+        EXPECT_DOUBLE_EQ(screen_.Resampled()->scale, 1.5);
         const ZoomSituation situation = screen_.ZoomState();
         EXPECT_EQ(ZoomStatus(situation), "Game drawn at 150 %");
         EXPECT_NE(ZoomCause(situation).find(advice), std::string::npos) << ZoomCause(situation);
