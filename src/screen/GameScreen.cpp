@@ -317,7 +317,7 @@ bool GameScreen::Locate() {
             SendZoomKeys(keys);
             return Fail("its window shows it resampled; the zoom is set back to 100 %");
         }
-        if (LocateResampled(region, 1.0)) {
+        if (LocateResampled(AroundScaledAnchor(at, 1.0), 1.0)) {
             return true;
         }
         return Fail("its window shows it resampled, and not for sure where");
@@ -329,8 +329,7 @@ bool GameScreen::Locate() {
         // press no zoom key here: it is read at the scale it is drawn at, by similarity.
         // NoticeScale read the whole window.
         if (match && (zoom_.Phase() == ZoomPhase::GaveUp || !input_.CanSendInput()) &&
-            LocateResampled({0, 0, currentRect.Width() - 1, currentRect.Height() - 1},
-                            match->scale)) {
+            LocateResampled(AroundScaledAnchor(match->centre, match->scale), match->scale)) {
             return true;
         }
         return Fail("its window no longer shows it where it was");
@@ -412,6 +411,17 @@ const ResampledReference& GameScreen::ResampledTemplate(int id, int percent, Res
             std::make_unique<ResampledReference>(reference, std::nullopt, percent / 100.0, model);
     }
     return *slot;
+}
+
+CornerRect GameScreen::AroundScaledAnchor(Point centre, double scale) const {
+    // The outline's match names the anchor's centre to a pixel or two, at a scale within some
+    // 8 %: the similarity looks a few pixels around it, not through the whole window.
+    constexpr int kReach = 6;
+    const int halfWidth = static_cast<int>(std::ceil(anchor_.Width() * scale * 1.1 / 2));
+    const int halfHeight = static_cast<int>(std::ceil(anchor_.Height() * scale * 1.1 / 2));
+    return {std::max(0, centre.x - halfWidth - kReach), std::max(0, centre.y - halfHeight - kReach),
+            std::min(currentRect.Width() - 1, centre.x + halfWidth + kReach),
+            std::min(currentRect.Height() - 1, centre.y + halfHeight + kReach)};
 }
 
 bool GameScreen::LocateResampled(const CornerRect& region, double measured) {

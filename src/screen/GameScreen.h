@@ -170,6 +170,8 @@ private:
     // After the zoom gave up: the game's anchor looked for by similarity in the snapshot's
     // region at the common scales near the one measured, and the game found there.
     bool LocateResampled(const CornerRect& region, double measured);
+    // Where the anchor measured at `centre` (window coordinates) at about `scale` may lie.
+    CornerRect AroundScaledAnchor(Point centre, double scale) const;
     // The anchor's top-left pixel in the captured area.
     Point AnchorCornerInArea() const;
     // The game found by similarity, its area placed so onto the window.

@@ -104,6 +104,59 @@ TEST_F(DiagnoseCliTest, EveryRecordedSceneReadsAsThePageRecordedIt) {
     EXPECT_GE(scenes, 20);
 }
 
+// Pictures of the same scenes as a desktop at a fractional scale shows them (sway at 1.25, 1.5
+// and 1.75 without a GPU: the browser draws at 2 and each screen pixel takes the one under it),
+// taken by tools/capture-resampled: each is read by similarity as the page recorded it.
+TEST_F(DiagnoseCliTest, EveryScenePictureAFractionallyScaledDesktopMadeReadsAsThePageRecordedIt) {
+    const std::map<std::string, std::string> specialScreens = {
+        {"letsplay", "Let's Play"},     {"ok", "OK"},
+        {"sidebet", "side-bet choice"}, {"score", "score panel"},
+        {"score-zero", "score panel"},  {"score-low", "lower score panel"},
+    };
+    int pictures = 0;
+    int notRead = 0;
+    for (const char* desktop : {"sway-125", "sway-150", "sway-175"}) {
+        for (const auto& entry :
+             fs::directory_iterator(fs::path(TABROVO_FIXTURE_DIR) / "resampled" / desktop)) {
+            const std::string name = entry.path().stem().string();
+            // The end-of-game panel lies outside the game's area, and is not read so yet.
+            if (entry.path().extension() != ".png" || name.rfind("endpanel", 0) == 0) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(desktop) + "/" + name);
+            ++pictures;
+            const TableScene scene = LoadTableScene(name);
+            const Outcome run = Program({"--diagnose", "--image", entry.path().string()});
+            const auto reading = Reading(run.out);
+            EXPECT_EQ(run.status, 0) << run.err;
+            // A place the similarity cannot tell for sure leaves the picture not read: never
+            // a guess.
+            if (reading.at("table") == "not read: some place could not be told for sure") {
+                ++notRead;
+                continue;
+            }
+            EXPECT_NE(run.out.find("Nothing: the game was found and its table read."),
+                      std::string::npos)
+                << run.out;
+            const auto special = specialScreens.find(name);
+            if (special == specialScreens.end()) {
+                EXPECT_EQ(reading.at("table"), "playing table");
+                EXPECT_EQ(reading.at("dealer"), test::CardNames(scene.truth["dealer"]));
+                EXPECT_EQ(reading.at("player"), test::CardNames(scene.truth["player"]));
+                EXPECT_EQ(reading.at("advice"), test::StrategyAdvice(scene.truth));
+            } else {
+                EXPECT_EQ(reading.at("table"), special->second);
+                if (scene.truth.contains("score")) {
+                    EXPECT_EQ(reading.at("score"), std::to_string(scene.truth["score"].get<int>()));
+                }
+            }
+        }
+    }
+    EXPECT_EQ(pictures, 3 * 23);
+    // Seen here: one of the 69 (the lower score panel at 1.25) not read.
+    EXPECT_LE(notRead, 3);
+}
+
 TEST_F(DiagnoseCliTest, ACauseIsPrintedAndTheReportWrittenWhereAsked) {
     const TableScene scene = LoadTableScene("playing");
     ASSERT_TRUE(SavePngFile(EnlargedPage(scene.page, 110), (folder_ / "zoomed.png").string()));
