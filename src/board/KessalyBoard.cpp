@@ -188,7 +188,7 @@ void CKessalyBoard::RecogniseCapture() {
     Findings* findings = Recording();
     const TableReading reading =
         capturePlacement_ ? reader_.ReadResampled(image_.ToBitmap(), *capturePlacement_,
-                                                  screen.ResampledModel(), findings != nullptr)
+                                                  screen.ResampledModel(), &screen, findings != nullptr)
                           : reader_.Read(image_, screen, findings != nullptr);
     if (findings != nullptr) {
         findings->checks = reading.notes.checks;

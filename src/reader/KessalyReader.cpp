@@ -273,6 +273,8 @@ public:
         } else if (screen != nullptr && screen->FindEndPanel(PanelClick::No) == 'X') {
             out_.screen = GameScreenKind::EndPanel;
             out_.score = screen->ReadEndPanelTokens();
+            // The panel lies over the game: what could not be told under it does not matter.
+            out_.certain = true;
         } else if (Match(kSideBetScreen, 191, 35, 75)) {
             out_.screen = GameScreenKind::SideBet;
         } else if (Match(kPlayingTable, 63, 68, 28)) {
@@ -593,7 +595,8 @@ TableReading KessalyReader::Read(const CExtBitmap& picture, GameScreen& screen, 
 }
 
 TableReading KessalyReader::ReadResampled(const Bitmap& picture, const Placement& placement,
-                                          ResampleFilter model, bool noted) const {
+                                          ResampleFilter model, GameScreen* screen,
+                                          bool noted) const {
     if (!(placement.scale >= kSmallestScale)) {
         // Smaller, a game pixel covers less than a screen pixel: strokes one pixel wide merge
         // with what lies beside them, and the filters draw in what lies around each thing.
@@ -602,7 +605,7 @@ TableReading KessalyReader::ReadResampled(const Bitmap& picture, const Placement
         reading.certain = false;
         return reading;
     }
-    return Pass(*this, picture, placement, model, noted).Read(nullptr);
+    return Pass(*this, picture, placement, model, noted).Read(screen);
 }
 
 } // namespace tabrovo

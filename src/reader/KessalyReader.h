@@ -35,10 +35,10 @@ public:
     // is read by its distance from the reference drawn the same way, and a reference counts as
     // there when it lies well within the distance that parts it from its nearest alternative
     // (another rank, another digit, the felt), as absent when well beyond; between the two
-    // the reading is not certain. The end panel, which lies outside the area, is not looked
-    // for here.
+    // the reading is not certain. `model` is how the desktop resamples (GameScreen measures
+    // it). The end panel lies outside the area: `screen`, where given, looks for it.
     TableReading ReadResampled(const Bitmap& picture, const Placement& placement,
-                               ResampleFilter model, bool noted) const;
+                               ResampleFilter model, GameScreen* screen, bool noted) const;
     // The smallest scale read by similarity: a game drawn smaller is never read for sure.
     static constexpr double kSmallestScale = 1.0;
 

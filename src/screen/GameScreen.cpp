@@ -242,6 +242,7 @@ bool GameScreen::Locate() {
             zoomStepsLogged_ = 0;
             everyScaleAnchor_.reset();
             scaledAt_.reset();
+            resampled_.reset();
         }
     }
     if (chordPending && windows_.ForegroundWindow() == window &&
@@ -286,6 +287,11 @@ bool GameScreen::Locate() {
         if (LocateResampled(around, scale)) {
             return true;
         }
+        // At the end of a game the site's panel covers the anchor: the game stays where it was.
+        if (FindEndPanel(PanelClick::No) == 'X') {
+            Observer().Found(GetOrigin());
+            return true;
+        }
         resampled_.reset();
         found = false;
     }
@@ -308,14 +314,7 @@ bool GameScreen::Locate() {
         // fractions of a pixel off. The zoom goes back to 100 %, where the game is drawn
         // largest and read by similarity.
         if (zoom_.Phase() != ZoomPhase::GaveUp && input_.CanSendInput()) {
-            const ZoomKeys keys = zoom_.Resampled(windows_.DesktopScalePercent());
-            LogInfo("game in window ", window,
-                    " drawn 1:1 but resampled by the desktop: no zoom gives back its pixels; "
-                    "the zoom is set back to 100 % and the game read by similarity");
-            everyScaleAnchor_.reset();
-            zoomBusy_ = false;
-            SendZoomKeys(keys);
-            return Fail("its window shows it resampled; the zoom is set back to 100 %");
+            return ZoomBackForResampling("its anchor is blurred");
         }
         if (LocateResampled(AroundScaledAnchor(at, 1.0), 1.0)) {
             return true;
@@ -343,6 +342,17 @@ bool GameScreen::Locate() {
     return Found(at);
 }
 
+bool GameScreen::ZoomBackForResampling(std::string_view evidence) {
+    const ZoomKeys keys = zoom_.Resampled(windows_.DesktopScalePercent());
+    LogInfo("game in window ", window, " drawn 1:1 but resampled by the desktop (", evidence,
+            "): no zoom gives back its pixels; the zoom is set back to 100 % and the game read "
+            "by similarity");
+    everyScaleAnchor_.reset();
+    zoomBusy_ = false;
+    SendZoomKeys(keys);
+    return Fail("its window shows it resampled; the zoom is set back to 100 %");
+}
+
 bool GameScreen::Found(Point at) {
     // What the game's readings around its origin need.
     SnapshotAround(at);
@@ -351,6 +361,13 @@ bool GameScreen::Found(Point at) {
     resampled_.reset();
     if (zoom_.Phase() != ZoomPhase::Idle) {
         FeedZoom({clock_.TickMs(), true, 100, 0, ZoomHasKeys()});
+        // The steps on the way showed the game at no clean scale: the desktop resamples the
+        // browser's picture, and the 1:1 the zoom reached is the page's pixels only nearly
+        // (some columns doubled, some dropped), which no 1:1 reading survives.
+        if (zoom_.Phase() == ZoomPhase::Idle && zoom_.StepsShowedNoScale() &&
+            input_.CanSendInput()) {
+            return ZoomBackForResampling("the zoom's steps showed it at no clean scale");
+        }
     }
     if (!located_ || window != loggedWindow_) {
         LogInfo("game found in window ", window, " of class \"", windows_.ClassName(window),
@@ -576,6 +593,9 @@ bool GameScreen::VerifyBar(Point at) const {
 }
 
 char GameScreen::FindEndPanel(PanelClick click) {
+    if (resampled_) {
+        return FindEndPanelResampled(click);
+    }
     const CornerRect region{originX - 69, originY - 24, originX + 142, originY + 69};
     Point at;
     if (!FindBar(region, at) || !VerifyBar(at)) {
@@ -594,7 +614,79 @@ char GameScreen::FindEndPanel(PanelClick click) {
     return 'X';
 }
 
+char GameScreen::FindEndPanelResampled(PanelClick click) {
+    const double scale = resampled_->scale;
+    const auto scaled = [scale](double offset) {
+        return static_cast<int>(std::lround(offset * scale));
+    };
+    // Where the 1:1 search looks for the bar's centre, widened by the bar's size drawn.
+    const int reach = static_cast<int>(std::ceil(wideBar_.Width() * scale)) + 2;
+    const CornerRect region{originX - scaled(69) - reach, originY - scaled(24) - reach,
+                            originX + scaled(142) + reach, originY + scaled(69) + reach};
+    ReadArea({region.x0 - scaled(180), region.y0 - scaled(40), region.x1 + scaled(160),
+              region.y1 + scaled(40)});
+    Bitmap scratch;
+    const Bitmap& picture = RegionOf(screen_, region, scratch);
+    const int percent = static_cast<int>(std::lround(scale * 100));
+    std::optional<ResampledReference::Found> best;
+    const Bitmap* bar = nullptr;
+    for (const int id : {kBarId, kWideBarId}) {
+        const ResampledReference& reference = ResampledTemplate(id, percent, resampledModel_);
+        const Size drawn = reference.DrawnSize();
+        const Rect places{0, 0, picture.Width() - drawn.width + 1,
+                          picture.Height() - drawn.height + 1};
+        if (places.right <= 0 || places.bottom <= 0) {
+            continue;
+        }
+        if (const auto at = reference.Find(picture, places, reference.ThereWithin());
+            at && (!best || at->distance < best->distance)) {
+            best = at;
+            bar = id == kBarId ? &bar_ : &wideBar_;
+        }
+    }
+    if (!best) {
+        return '.';
+    }
+    // The bar's centre pixel, as the 1:1 search names a match, and the panel's dark button and
+    // orange mark beside it, all at the scale: a colour's inside keeps its own pixels through
+    // any resampling, so the counts grow with the area.
+    const Point at{
+        static_cast<int>(std::floor(region.x0 + best->x + (bar->Width() / 2 + 0.5) * scale)),
+        static_cast<int>(std::floor(region.y0 + best->y + (bar->Height() / 2 + 0.5) * scale))};
+    const double area = scale * scale;
+    const auto count = [&](ColorRef colour, int x0, int y0, int x1, int y1, int tolerance) {
+        return CountColourInRegion(
+            screen_, colour,
+            {at.x + scaled(x0), at.y + scaled(y0), at.x + scaled(x1), at.y + scaled(y1)},
+            tolerance);
+    };
+    const int darkWanted = static_cast<int>(50 * area);
+    const int orangeWanted = static_cast<int>(10 * area);
+    const bool dark = count(0x212121, 35, -8, 140, 10, 5) >= darkWanted ||
+                      count(0x000000, 35, -8, 140, 10, 5) >= darkWanted;
+    const bool orange = count(0x0096FF, 20, 12, 30, 28, 35) >= orangeWanted ||
+                        count(0x0096FF, 20, -23, 30, -7, 35) >= orangeWanted;
+    if (!dark || !orange) {
+        return '.';
+    }
+    if (click == PanelClick::Yes) {
+        const Rect button{at.x + scaled(11), at.y + scaled(-6), at.x + scaled(123),
+                          at.y + scaled(21)};
+        const Point corner = WindowPointToScreen(window, 0, 0);
+        LogInfo("click endpanel-continue in (", corner.x + button.left, ", ", corner.y + button.top,
+                ")-(", corner.x + button.right, ", ", corner.y + button.bottom, ")");
+        mouse_.ClickInRect(window, button, MouseButton::Primary, CursorRestore::Yes,
+                           ClickCount::Single, 0, 0);
+    }
+    return 'X';
+}
+
 int GameScreen::ReadEndPanelTokens() {
+    if (resampled_) {
+        // The glyph reader reads the panel's digits pixel for pixel; resampled, the number is
+        // not read (0: the game's score comes from its own score panel).
+        return 0;
+    }
     recogniser.SetSource(window, kTokenGlyphSet);
     const std::string text =
         recogniser.ReadText({originX - 176, originY - 146, originX - 107, originY - 126}, 0xFFFFFF,

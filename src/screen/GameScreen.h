@@ -141,6 +141,8 @@ private:
     // Forgets the game's place, saying why in the log when it had been found.
     bool Fail(std::string_view reason);
     bool FindBar(const CornerRect& region, Point& at);
+    // FindEndPanel for a game read by similarity: the bar and its checks at the game's scale.
+    char FindEndPanelResampled(PanelClick click);
     // Replaces the snapshot with the part of the window the readings around `at` need.
     void SnapshotAround(Point at);
     // Replaces the snapshot with that part of the window (window coordinates, corners
@@ -172,6 +174,9 @@ private:
     bool LocateResampled(const CornerRect& region, double measured);
     // Where the anchor measured at `centre` (window coordinates) at about `scale` may lie.
     CornerRect AroundScaledAnchor(Point centre, double scale) const;
+    // The game drawn 1:1 turned out resampled (`evidence` says how it showed): the zoom gives
+    // up and sets the page back to 100 %, where the game is read by similarity. Fails the look.
+    bool ZoomBackForResampling(std::string_view evidence);
     // The anchor's top-left pixel in the captured area.
     Point AnchorCornerInArea() const;
     // The game found by similarity, its area placed so onto the window.

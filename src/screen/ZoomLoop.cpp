@@ -2,6 +2,7 @@
 
 #include "screen/ZoomAdvice.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace tabrovo {
@@ -201,6 +202,12 @@ ZoomKeys ZoomLoop::Resampled(int fullZoomScale) {
     // The page may have been zoomed by the user rather than by the steps: it goes back to 100 %
     // either way.
     return ZoomKeys::Reset;
+}
+
+bool ZoomLoop::StepsShowedNoScale() const {
+    return std::any_of(steps_.begin(), steps_.end(), [](const ZoomStep& step) {
+        return step.keys == ZoomKeys::Out && step.changed && step.scalePercent == 0;
+    });
 }
 
 int ZoomLoop::OutStepsSinceReset() const {

@@ -89,6 +89,10 @@ public:
     ZoomFailure Failure() const { return failure_; }
     // Whether a look soon is wanted: the page is being drawn anew after a key.
     bool Busy() const { return phase_ == ZoomPhase::Settling; }
+    // Whether a step of the last loop changed the page and then showed the game at no scale
+    // the search knows: a page zoom draws it at a clean scale, which the search names, unless
+    // the desktop resamples the browser's picture on its way to the screen.
+    bool StepsShowedNoScale() const;
     // The steps of the current (or last) loop, in order.
     const std::vector<ZoomStep>& Steps() const { return steps_; }
     // The scale the game showed at 100 % zoom in the last loop (the browser's own), 0 before.

@@ -710,6 +710,50 @@ TEST_F(WaylandE2e, OnSwayAtScale150TheZoomIsFoundThroughStepsItCannotMeasure) {
     EXPECT_EQ(JudgePlays(server_.Events()).pressesOutside, 0);
 }
 
+// At a fractional scale Debian's sway (1.7, before the fractional-scale protocol) has clients
+// draw at 2 and shows their pictures resampled, so that no zoom gives back the page's pixels:
+// the game is read where it is drawn, by similarity, and Autoplay plays two whole games, every
+// play the strategy's.
+struct FractionalCase {
+    const char* scale;
+    const char* size;
+    const char* browser;
+};
+
+class SwayFractionalE2e : public WaylandE2e,
+                          public ::testing::WithParamInterface<FractionalCase> {};
+
+TEST_P(SwayFractionalE2e, ReadsTheResampledGameAndPlaysTwoGames) {
+    const FractionalCase& c = GetParam();
+    StartDesktop("sway-session", "SWAY_PID", kPlaySettings,
+                 {"--size", c.size, "--scale", c.scale, "--focus-follows-mouse"});
+    OpenTable("seed=26&rounds=2&speed=0", PageWindowSize(c.browser), "desktop", c.browser);
+    StartProgram();
+    ASSERT_TRUE(WaitFor([&] { return LoggedStart("game drawn at "); }, 30s, 200ms))
+        << "the game was not seen drawn at another scale";
+    ASSERT_TRUE(WaitFor([&] { return Logged("status: Zoom: bring game to front"); }, 10s, 100ms));
+    AutoplayTwoGames([&](const std::string& label) { return PressOnSway(label); });
+    if (HasFatalFailure()) {
+        return;
+    }
+    EXPECT_TRUE(std::any_of(LogMessages().begin(), LogMessages().end(), [](const std::string& m) {
+        return m.find("read by similarity") != std::string::npos;
+    })) << "the game was not read by similarity";
+}
+
+INSTANTIATE_TEST_SUITE_P(, SwayFractionalE2e,
+                         ::testing::Values(FractionalCase{"1.5", "1920x1200", "chromium"},
+                                           FractionalCase{"1.25", "1600x1000", "chromium"},
+                                           FractionalCase{"1.75", "2240x1400", "chromium"},
+                                           FractionalCase{"1.5", "1920x1200", "firefox"},
+                                           FractionalCase{"1.25", "1600x1000", "firefox"},
+                                           FractionalCase{"1.75", "2240x1400", "firefox"}),
+                         [](const ::testing::TestParamInfo<FractionalCase>& param) {
+                             std::string scale = param.param.scale;
+                             scale.erase(std::remove(scale.begin(), scale.end(), '.'), scale.end());
+                             return std::string(param.param.browser) + "At" + scale;
+                         });
+
 // GNOME Shell as it ships, the page in Chromium (native Wayland) or Firefox (native Wayland):
 // at 100 % Play Hint makes one move and Autoplay plays two whole games; at 200 %, the monitor
 // scaled as the display settings save it and the browser drawing the page at the monitor's

@@ -74,7 +74,7 @@ protected:
             cropped, {area.Width(), area.Height()}, filter);
         // Whatever filter drew it, the smooth model reads it.
         return reader_.ReadResampled(drawn, {placement.scale, left - area.left, top - area.top},
-                                     ResampleFilter::Bilinear, false);
+                                     ResampleFilter::Bilinear, nullptr, false);
     }
 
     // The recorded screens and what the reader reads of each 1:1, pixel for pixel.

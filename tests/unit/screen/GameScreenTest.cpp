@@ -375,10 +375,6 @@ TEST_F(ScaledGameTest, TheZoomIsFoundByLookingWhateverTheBrowserAndItsLadder) {
          200, "0", 100},
         {"a page zoomed to 150 % on a desktop at 200 %", 2.0, kChromiumLevels, Chromium, 150,
          "0-----", 50},
-        // The steps between show at no scale the search knows; a known ladder predicts the
-        // level that undoes 150 %, so the steps go on up to it.
-        {"a compositor that scales the browser's pictures again, at 150 %", 1.5, kChromiumLevels,
-         Chromium, 100, "0----", 67, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -406,6 +402,7 @@ TEST_F(ScaledGameTest, WhereNoZoomDrawsItOneToOneTheGameIsReadAtItsScaleBySimila
         std::string keys;
         ZoomFailure failure;
         int drawScale;
+        bool blurredBetween = false;
     } cases[] = {
         // 135, 120, 105, then 90 %: below 1:1, and back to 100 %.
         {"Firefox at 150 %", 1.5, kFirefoxLevels, true, "0----0", ZoomFailure::Overshoot, 150},
@@ -413,10 +410,16 @@ TEST_F(ScaledGameTest, WhereNoZoomDrawsItOneToOneTheGameIsReadAtItsScaleBySimila
         // Keys that change nothing may have gone elsewhere: tried in each of the three loops.
         {"a browser that ignores the keys, at 150 %", 1.5, kChromiumLevels, false, "0-0-0-0",
          ZoomFailure::NoChange, 150},
+        // The steps between show at no scale the search knows; a known ladder predicts the
+        // level that undoes 150 %, so the steps go on up to it. Those steps tell of a compositor
+        // that scales the browser's pictures again, whose 1:1 is the page's pixels only nearly:
+        // back to 100 %.
+        {"a compositor that scales the browser's pictures again, at 150 %", 1.5, kChromiumLevels,
+         true, "0----0", ZoomFailure::Resampled, 150, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ShowZoomable(c.deviceScale, c.levels, Chromium);
+        ShowZoomable(c.deviceScale, c.levels, Chromium, 100, c.blurredBetween);
         desktop_.At(game_).zoom->takesKeys = c.takesKeys;
         ASSERT_TRUE(ReadFor(150));
         EXPECT_EQ(ZoomKeysSent(desktop_), c.keys);
