@@ -191,9 +191,18 @@ protected:
         std::vector<std::string> env = session_->Environment();
         // Firefox runs in no session but its own user's ("Running Firefox as root in a regular
         // user's session is not supported").
-        if (browser == "firefox" && !session_->User().empty()) {
-            command = AsUser(command);
-            env.push_back("HOME=" + folder_.string());
+        // sway runs as a user of its own when started by root, and says whom.
+        const std::string user = !session_->User().empty() ? session_->User()
+                                 : geteuid() == 0          ? session_->Value("SWAY_USER")
+                                                           : std::string();
+        if (browser == "firefox" && !user.empty()) {
+            command.insert(command.begin(),
+                           {"setpriv", "--reuid=" + user, "--regid=" + user, "--init-groups"});
+            // The program's folder is that user's only where the program runs as it.
+            const passwd* account = getpwnam(user.c_str());
+            ASSERT_NE(account, nullptr);
+            env.push_back("HOME=" + (session_->User().empty() ? std::string(account->pw_dir)
+                                                              : folder_.string()));
         }
         browser_ = std::make_unique<ChildProcess>(command, env);
         ASSERT_TRUE(WaitFor([&] { return server_.Events("layout").size() > layouts; }, 40s, 200ms));
@@ -720,6 +729,10 @@ struct FractionalCase {
     const char* browser;
 };
 
+void PrintTo(const FractionalCase& c, std::ostream* out) {
+    *out << c.browser << " at " << c.scale;
+}
+
 class SwayFractionalE2e : public WaylandE2e,
                           public ::testing::WithParamInterface<FractionalCase> {};
 
@@ -736,7 +749,8 @@ TEST_P(SwayFractionalE2e, ReadsTheResampledGameAndPlaysTwoGames) {
     if (HasFatalFailure()) {
         return;
     }
-    EXPECT_TRUE(std::any_of(LogMessages().begin(), LogMessages().end(), [](const std::string& m) {
+    const std::vector<std::string> log = LogMessages();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& m) {
         return m.find("read by similarity") != std::string::npos;
     })) << "the game was not read by similarity";
 }
