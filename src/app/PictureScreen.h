@@ -82,6 +82,7 @@ private:
         bool CanBringToTop() const override { return false; }
         WindowHandle DesktopWindow() const override { return windows_.DesktopWindow(); }
         int DesktopScalePercent() const override { return windows_.DesktopScalePercent(); }
+        bool ResamplesPictures() const override { return windows_.ResamplesPictures(); }
 
     private:
         const WindowSystem& windows_;

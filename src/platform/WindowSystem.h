@@ -56,6 +56,11 @@ public:
     // The scale the desktop asks programs to draw at, in percent (125 for 120 dots per inch);
     // 100 when it says nothing.
     virtual int DesktopScalePercent() const = 0;
+    // Whether the desktop shows programs' pictures resampled at its scale: a Wayland compositor
+    // at a fractional scale that cannot ask programs to draw at it (no fractional-scale
+    // protocol) has them draw at the whole scale above, and an X11 program under it draws at 1;
+    // either way no page zoom gives back a page's own pixels.
+    virtual bool ResamplesPictures() const { return false; }
 };
 
 } // namespace tabrovo

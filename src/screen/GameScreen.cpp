@@ -364,9 +364,14 @@ bool GameScreen::Found(Point at) {
         // The steps on the way showed the game at no clean scale: the desktop resamples the
         // browser's picture, and the 1:1 the zoom reached is the page's pixels only nearly
         // (some columns doubled, some dropped), which no 1:1 reading survives.
-        if (zoom_.Phase() == ZoomPhase::Idle && zoom_.StepsShowedNoScale() &&
-            input_.CanSendInput()) {
-            return ZoomBackForResampling("the zoom's steps showed it at no clean scale");
+        if (zoom_.Phase() == ZoomPhase::Idle && input_.CanSendInput()) {
+            if (zoom_.StepsShowedNoScale()) {
+                return ZoomBackForResampling("the zoom's steps showed it at no clean scale");
+            }
+            if (windows_.ResamplesPictures()) {
+                return ZoomBackForResampling("the desktop's scale is fractional, and programs "
+                                             "cannot draw at it themselves");
+            }
         }
     }
     if (!located_ || window != loggedWindow_) {

@@ -51,10 +51,16 @@ public:
     WindowHandle DesktopWindow() const override { return kNoWindow; }
     // The compositor's scale of the screen's output, as the source has it.
     int DesktopScalePercent() const override { return source_.ScalePercent(); }
+    bool ResamplesPictures() const override {
+        return !fractionalScaleOffered_ && DesktopScalePercent() % 100 != 0;
+    }
+    // Whether the compositor offers the fractional-scale protocol (as its registry said).
+    void SetFractionalScaleOffered(bool offered) { fractionalScaleOffered_ = offered; }
 
 private:
     FrameSource& source_;
     std::atomic<bool> programFocused_{false};
+    bool fractionalScaleOffered_ = false;
 };
 
 } // namespace tabrovo

@@ -95,6 +95,11 @@ WaylandConnection::~WaylandConnection() = default;
 void WaylandConnection::OnGlobal(void* self, wl_registry* registry, std::uint32_t name,
                                  const char* interface, std::uint32_t version) {
     auto& w = *static_cast<WaylandConnection*>(self);
+    // Only its presence counts: the program draws nothing at the desktop's scale itself.
+    if (std::strcmp(interface, "wp_fractional_scale_manager_v1") == 0) {
+        w.fractionalScaleOffered_ = true;
+        return;
+    }
     if (Is(interface, wl_output_interface)) {
         w.AddOutput(name, version);
         return;

@@ -103,6 +103,9 @@ public:
     std::uint32_t PointerManagerVersion() const { return pointerManagerVersion_; }
     zwp_virtual_keyboard_manager_v1* KeyboardManager() const { return keyboardManager_.Get(); }
     bool HasXdgOutput() const { return static_cast<bool>(xdgOutputManager_); }
+    // Whether the compositor offers wp_fractional_scale_manager_v1, with which programs draw
+    // at a fractional scale themselves.
+    bool OffersFractionalScale() const { return fractionalScaleOffered_; }
 
     // The first output still there, in the order the registry named them; null when there is
     // none. A desktop of several outputs shows its first.
@@ -133,6 +136,7 @@ private:
     WaylandProxy<wl_shm> shm_;
     WaylandProxy<wl_seat> seat_;
     WaylandProxy<zwlr_screencopy_manager_v1> screencopyManager_;
+    bool fractionalScaleOffered_ = false;
     std::uint32_t screencopyVersion_ = 0;
     WaylandProxy<zwlr_virtual_pointer_manager_v1> pointerManager_;
     std::uint32_t pointerManagerVersion_ = 0;

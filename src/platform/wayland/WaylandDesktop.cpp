@@ -27,6 +27,9 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::Open(Options options) {
     // where the compositor has it (wlroots desktops, whose portal is weak).
     const char* display = options.display.empty() ? nullptr : options.display.c_str();
     auto wayland = WaylandConnection::Open(display);
+    const bool fractionalScale = wayland && wayland->OffersFractionalScale();
+    LogInfo("the compositor ", fractionalScale ? "offers" : "does not offer",
+            " the fractional-scale protocol");
     if (auto wlr = wayland ? WlrScreencopy::Open(*wayland) : nullptr) {
         // The same compositor's virtual devices press where the copy shows; without them the
         // program reads and advises.
@@ -35,8 +38,10 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::Open(Options options) {
             input = ViewOnly(*wlr);
         }
         ScreenAccess* access = wlr.get();
-        return std::unique_ptr<WaylandDesktop>(new WaylandDesktop(
+        auto desktop = std::unique_ptr<WaylandDesktop>(new WaylandDesktop(
             std::move(wayland), std::move(wlr), access, "wlr-screencopy", std::move(input)));
+        desktop->windows_.SetFractionalScaleOffered(fractionalScale);
+        return desktop;
     }
     // The portal's way needs no connection of the program's own besides its window's; what the
     // compositor says of its output's place in the desktop's units is kept.
@@ -63,8 +68,10 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::Open(Options options) {
         } else {
             input = ViewOnly(*portal);
         }
-        return std::unique_ptr<WaylandDesktop>(new WaylandDesktop(
+        auto desktop = std::unique_ptr<WaylandDesktop>(new WaylandDesktop(
             nullptr, std::move(portal), access, "ScreenCast portal", std::move(input)));
+        desktop->windows_.SetFractionalScaleOffered(fractionalScale);
+        return desktop;
     }
     LogError("this Wayland session offers no way to see its screen (neither wlr screen copy "
              "nor the ScreenCast portal)");
