@@ -187,9 +187,10 @@ bool CKessalyBoard::Recognise(const Rect& captureRect) {
 void CKessalyBoard::RecogniseCapture() {
     Findings* findings = Recording();
     const TableReading reading =
-        capturePlacement_ ? reader_.ReadResampled(image_.ToBitmap(), *capturePlacement_,
-                                                  screen.ResampledModel(), &screen, findings != nullptr)
-                          : reader_.Read(image_, screen, findings != nullptr);
+        capturePlacement_
+            ? reader_.ReadResampled(image_.ToBitmap(), *capturePlacement_, screen.ResampledModel(),
+                                    &screen, findings != nullptr)
+            : reader_.Read(image_, screen, findings != nullptr);
     if (findings != nullptr) {
         findings->checks = reading.notes.checks;
         findings->dealer = reading.notes.dealer;

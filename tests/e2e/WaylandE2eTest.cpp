@@ -817,6 +817,28 @@ INSTANTIATE_TEST_SUITE_P(, GnomeShellE2e,
                                            ShellCase{"chromium", 200}, ShellCase{"firefox", 200}),
                          ShellCaseName);
 
+// GNOME Shell at 150 % (mutter's experimental scale-monitor-framebuffer): Chromium draws the page
+// at 2 and the shell shows it resampled to 1.5. The game is read by similarity where it is
+// drawn, and Autoplay plays two whole games, every play the strategy's.
+TEST_F(WaylandE2e, OnGnomeShellAt150TheResampledGameIsReadAndTwoGamesArePlayed) {
+    StartGnomeShell(kPlaySettings, {"--size", "1920x1200", "--scale", "1.5"});
+    StartProgram();
+    ASSERT_TRUE(AnswerDialog(true)) << "no screen-share dialog to answer";
+    ASSERT_TRUE(WaitFor([&] { return Logged("PipeWire: first frame of the screen"); }, 20s, 100ms));
+    OpenTable("seed=27&rounds=2&speed=0", PageWindowSize("chromium"), "desktop", "chromium");
+    ASSERT_TRUE(WaitFor([&] { return LoggedStart("game drawn at 150 %"); }, 30s, 200ms));
+    AutoplayTwoGames([&](const std::string& label) { return PressOnGnome(label); },
+                     [&] { ASSERT_TRUE(AnswerDialog(true)) << "no remote-control dialog"; });
+    if (HasFatalFailure()) {
+        return;
+    }
+    const std::vector<std::string> log = LogMessages();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& m) {
+        return m.find("read by similarity") != std::string::npos;
+    })) << "the game was not read by similarity";
+    EXPECT_FALSE(overviewOpened_.load()) << "the overview opened while the program played";
+}
+
 // KDE Plasma's own compositor and portal: KWin 5.27 headless (--virtual) and
 // xdg-desktop-portal-kde. The portal asks with KDE's dialog, keeps the user's leave in a
 // token and starts a PipeWire stream, but KWin's virtual backend, like KWin without a GPU,

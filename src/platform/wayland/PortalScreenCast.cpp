@@ -683,7 +683,11 @@ void PortalScreenCast::SendPending() {
             // From the frame's pixels to the stream's own units.
             double x = event.at.x - origin.x;
             double y = event.at.y - origin.y;
-            if (frame && frame->width > 0 && frame->height > 0 && streamWidth > 0) {
+            // At a fractional scale (mutter's scale-monitor-framebuffer) the stream's units are
+            // its pixels again, though the portal names the size in the desktop's units: GNOME
+            // Shell 43 at 150 % put a place given in units two thirds of the way there.
+            const bool fractional = frame && streamWidth > 0 && frame->width % streamWidth != 0;
+            if (frame && frame->width > 0 && frame->height > 0 && streamWidth > 0 && !fractional) {
                 x = x * streamWidth / frame->width;
                 y = y * streamHeight / frame->height;
             }
