@@ -91,9 +91,9 @@ void BM_ReadArea(benchmark::State& state) {
         {static_cast<int>(area.Width() * 1.5) + 2, static_cast<int>(area.Height() * 1.5) + 2},
         ResampleFilter::Bilinear);
     const auto read = [&] {
-        return state.range(0) == 0
-                   ? reader.Read(captured, table.board.Screen(), false)
-                   : reader.ReadResampled(drawn, placement, ResampleFilter::Bilinear, false);
+        return state.range(0) == 0 ? reader.Read(captured, table.board.Screen(), false)
+                                   : reader.ReadResampled(drawn, placement,
+                                                          ResampleFilter::Bilinear, nullptr, false);
     };
     const TableReading first = read();
     if (!first.certain || first.player.GetCount() != 5 || first.dealer.GetCount() != 5) {
