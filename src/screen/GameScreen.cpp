@@ -374,17 +374,21 @@ bool GameScreen::Found(Point at) {
             }
         }
     }
-    if (!located_ || window != loggedWindow_) {
+    return TakeOrigin(at, !located_ || window != loggedWindow_, "", true);
+}
+
+bool GameScreen::TakeOrigin(Point at, bool announce, std::string_view how, bool tracked) {
+    if (announce) {
         LogInfo("game found in window ", window, " of class \"", windows_.ClassName(window),
                 "\" at (", currentRect.left, ", ", currentRect.top, "), origin (", at.x, ", ", at.y,
-                ")");
+                ")", how);
         located_ = true;
         loggedWindow_ = window;
     }
     foundPoint = at;
     originX = at.x;
     originY = at.y;
-    found = true;
+    found = tracked;
     screen_.matchTolerance = 0;
     Observer().Found(at);
     return true;
@@ -532,23 +536,13 @@ bool GameScreen::FoundResampled(const Placement& placement, ResampleFilter model
     scaledAt_ = at;
     scaledBy_ = placement.scale;
     scaleMisses_ = 0;
-    if (announce) {
-        LogInfo("game found in window ", window, " of class \"", windows_.ClassName(window),
-                "\" at (", currentRect.left, ", ", currentRect.top, "), origin (", at.x, ", ", at.y,
-                "), drawn at ", percent, " % and resampled by the desktop (", FilterName(model),
-                "): read by similarity (the anchor lies ", FormatFixed(distance, 1),
-                " from its drawing)");
-        located_ = true;
-        loggedWindow_ = window;
-    }
-    foundPoint = at;
-    originX = at.x;
-    originY = at.y;
     // The 1:1 tracking does not follow a resampled game: its own does.
-    found = false;
-    screen_.matchTolerance = 0;
-    Observer().Found(at);
-    return true;
+    return TakeOrigin(at, announce,
+                      ", drawn at " + std::to_string(percent) +
+                          " % and resampled by the desktop (" + std::string(FilterName(model)) +
+                          "): read by similarity (the anchor lies " + FormatFixed(distance, 1) +
+                          " from its drawing)",
+                      false);
 }
 
 void GameScreen::SnapshotAround(Point at) {

@@ -177,6 +177,9 @@ private:
     // The game drawn 1:1 turned out resampled (`evidence` says how it showed): the zoom gives
     // up and sets the page back to 100 %, where the game is read by similarity. Fails the look.
     bool ZoomBackForResampling(std::string_view evidence);
+    // Takes `at` as the game's origin, saying so in the log when `announce` (with `how` it was
+    // found); `tracked`: the 1:1 search follows it from there.
+    bool TakeOrigin(Point at, bool announce, std::string_view how, bool tracked);
     // The anchor's top-left pixel in the captured area.
     Point AnchorCornerInArea() const;
     // The game found by similarity, its area placed so onto the window.

@@ -506,6 +506,13 @@ protected:
     static std::string PageWindowSize(const std::string& browser) {
         return browser == "firefox" ? "800,640" : "780,565";
     }
+    // The log says the game was found resampled and read by similarity.
+    void ExpectReadBySimilarity() const {
+        const std::vector<std::string> log = LogMessages();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& m) {
+            return m.find("read by similarity") != std::string::npos;
+        })) << "the game was not read by similarity";
+    }
     void ExpectOnlyCorrectPlays() {
         const PlayJudgement judgement = JudgePlays(server_.Events());
         EXPECT_EQ(judgement.pressesOutside, 0);
@@ -749,10 +756,7 @@ TEST_P(SwayFractionalE2e, ReadsTheResampledGameAndPlaysTwoGames) {
     if (HasFatalFailure()) {
         return;
     }
-    const std::vector<std::string> log = LogMessages();
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& m) {
-        return m.find("read by similarity") != std::string::npos;
-    })) << "the game was not read by similarity";
+    ExpectReadBySimilarity();
 }
 
 INSTANTIATE_TEST_SUITE_P(, SwayFractionalE2e,
@@ -832,10 +836,7 @@ TEST_F(WaylandE2e, OnGnomeShellAt150TheResampledGameIsReadAndTwoGamesArePlayed) 
     if (HasFatalFailure()) {
         return;
     }
-    const std::vector<std::string> log = LogMessages();
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& m) {
-        return m.find("read by similarity") != std::string::npos;
-    })) << "the game was not read by similarity";
+    ExpectReadBySimilarity();
     EXPECT_FALSE(overviewOpened_.load()) << "the overview opened while the program played";
 }
 

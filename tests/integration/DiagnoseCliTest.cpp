@@ -60,13 +60,31 @@ std::map<std::string, std::string> Reading(const std::string& out) {
     return lines;
 }
 
-TEST_F(DiagnoseCliTest, EveryRecordedSceneReadsAsThePageRecordedIt) {
-    const std::map<std::string, std::string> specialScreens = {
+// What a scene holds, as the page recorded it, and the strategy's play there, against what the
+// program printed of it.
+void ExpectReadAsRecorded(const std::map<std::string, std::string>& reading,
+                          const std::string& name, const TableScene& scene) {
+    static const std::map<std::string, std::string> specialScreens = {
         {"letsplay", "Let's Play"},        {"ok", "OK"},
         {"sidebet", "side-bet choice"},    {"score", "score panel"},
         {"score-zero", "score panel"},     {"score-low", "lower score panel"},
         {"endpanel", "end-of-game panel"}, {"endpanel-b", "end-of-game panel"},
     };
+    const auto special = specialScreens.find(name);
+    if (special == specialScreens.end()) {
+        EXPECT_EQ(reading.at("table"), "playing table");
+        EXPECT_EQ(reading.at("dealer"), test::CardNames(scene.truth["dealer"]));
+        EXPECT_EQ(reading.at("player"), test::CardNames(scene.truth["player"]));
+        EXPECT_EQ(reading.at("advice"), test::StrategyAdvice(scene.truth));
+    } else {
+        EXPECT_EQ(reading.at("table"), special->second);
+        if (scene.truth.contains("score")) {
+            EXPECT_EQ(reading.at("score"), std::to_string(scene.truth["score"].get<int>()));
+        }
+    }
+}
+
+TEST_F(DiagnoseCliTest, EveryRecordedSceneReadsAsThePageRecordedIt) {
     int scenes = 0;
     for (const auto& entry :
          fs::directory_iterator(fs::path(TABROVO_FIXTURE_DIR) / "practice-table")) {
@@ -87,19 +105,7 @@ TEST_F(DiagnoseCliTest, EveryRecordedSceneReadsAsThePageRecordedIt) {
                   std::string::npos)
             << run.out;
 
-        // What the scene holds, as the page recorded it, and the strategy's play there.
-        const auto special = specialScreens.find(name);
-        if (special == specialScreens.end()) {
-            EXPECT_EQ(reading.at("table"), "playing table");
-            EXPECT_EQ(reading.at("dealer"), test::CardNames(scene.truth["dealer"]));
-            EXPECT_EQ(reading.at("player"), test::CardNames(scene.truth["player"]));
-            EXPECT_EQ(reading.at("advice"), test::StrategyAdvice(scene.truth));
-        } else {
-            EXPECT_EQ(reading.at("table"), special->second);
-            if (scene.truth.contains("score")) {
-                EXPECT_EQ(reading.at("score"), std::to_string(scene.truth["score"].get<int>()));
-            }
-        }
+        ExpectReadAsRecorded(reading, name, scene);
     }
     EXPECT_GE(scenes, 20);
 }
@@ -108,18 +114,15 @@ TEST_F(DiagnoseCliTest, EveryRecordedSceneReadsAsThePageRecordedIt) {
 // and 1.75 without a GPU: the browser draws at 2 and each screen pixel takes the one under it),
 // taken by tools/capture-resampled: each is read by similarity as the page recorded it.
 TEST_F(DiagnoseCliTest, EveryScenePictureAFractionallyScaledDesktopMadeReadsAsThePageRecordedIt) {
-    const std::map<std::string, std::string> specialScreens = {
-        {"letsplay", "Let's Play"},     {"ok", "OK"},
-        {"sidebet", "side-bet choice"}, {"score", "score panel"},
-        {"score-zero", "score panel"},  {"score-low", "lower score panel"},
-    };
     int pictures = 0;
     int notRead = 0;
     for (const char* desktop : {"sway-125", "sway-150", "sway-175"}) {
         for (const auto& entry :
              fs::directory_iterator(fs::path(TABROVO_FIXTURE_DIR) / "resampled" / desktop)) {
             const std::string name = entry.path().stem().string();
-            // The end-of-game panel lies outside the game's area, and is not read so yet.
+            // The end-of-game panel covers the anchor: a resampled game is found by its
+            // anchor, and the panel only beside a game found before (in play, not in one
+            // picture).
             if (entry.path().extension() != ".png" || name.rfind("endpanel", 0) == 0) {
                 continue;
             }
@@ -138,18 +141,7 @@ TEST_F(DiagnoseCliTest, EveryScenePictureAFractionallyScaledDesktopMadeReadsAsTh
             EXPECT_NE(run.out.find("Nothing: the game was found and its table read."),
                       std::string::npos)
                 << run.out;
-            const auto special = specialScreens.find(name);
-            if (special == specialScreens.end()) {
-                EXPECT_EQ(reading.at("table"), "playing table");
-                EXPECT_EQ(reading.at("dealer"), test::CardNames(scene.truth["dealer"]));
-                EXPECT_EQ(reading.at("player"), test::CardNames(scene.truth["player"]));
-                EXPECT_EQ(reading.at("advice"), test::StrategyAdvice(scene.truth));
-            } else {
-                EXPECT_EQ(reading.at("table"), special->second);
-                if (scene.truth.contains("score")) {
-                    EXPECT_EQ(reading.at("score"), std::to_string(scene.truth["score"].get<int>()));
-                }
-            }
+            ExpectReadAsRecorded(reading, name, scene);
         }
     }
     EXPECT_EQ(pictures, 3 * 23);
