@@ -364,15 +364,17 @@ bool GameScreen::Found(Point at) {
         // The steps on the way showed the game at no clean scale: the desktop resamples the
         // browser's picture, and the 1:1 the zoom reached is the page's pixels only nearly
         // (some columns doubled, some dropped), which no 1:1 reading survives.
-        if (zoom_.Phase() == ZoomPhase::Idle && input_.CanSendInput()) {
-            if (zoom_.StepsShowedNoScale()) {
-                return ZoomBackForResampling("the zoom's steps showed it at no clean scale");
-            }
-            if (windows_.ResamplesPictures()) {
-                return ZoomBackForResampling("the desktop's scale is fractional, and programs "
-                                             "cannot draw at it themselves");
-            }
+        if (zoom_.Phase() == ZoomPhase::Idle && input_.CanSendInput() &&
+            zoom_.StepsShowedNoScale()) {
+            return ZoomBackForResampling("the zoom's steps showed it at no clean scale");
         }
+    }
+    // Where the desktop resamples every program's picture, a game drawn 1:1 is a page zoomed
+    // (by the steps, or by the user) to a near 1:1.
+    if (windows_.ResamplesPictures() && input_.CanSendInput() &&
+        zoom_.Phase() != ZoomPhase::GaveUp) {
+        return ZoomBackForResampling(
+            "the desktop's scale is fractional, and programs cannot draw at it themselves");
     }
     return TakeOrigin(at, !located_ || window != loggedWindow_, "", true);
 }
