@@ -452,6 +452,21 @@ CornerRect GameScreen::AroundScaledAnchor(Point centre, double scale) const {
             std::min(currentRect.Height() - 1, centre.y + halfHeight + kReach)};
 }
 
+namespace {
+
+// The reference wherever it lies whole in the picture, within `limit`.
+std::optional<ResampledReference::Found> FindAnywhere(const ResampledReference& reference,
+                                                      const Bitmap& picture, double limit) {
+    const Size drawn = reference.DrawnSize();
+    const Rect places{0, 0, picture.Width() - drawn.width + 1, picture.Height() - drawn.height + 1};
+    if (places.right <= 0 || places.bottom <= 0) {
+        return std::nullopt;
+    }
+    return reference.Find(picture, places, limit);
+}
+
+} // namespace
+
 bool GameScreen::LocateResampled(const CornerRect& region, double measured) {
     // Below 1:1 a game pixel covers less than a screen pixel and its strokes merge with what
     // lies beside them: it is never read so.
@@ -486,15 +501,9 @@ bool GameScreen::LocateResampled(const CornerRect& region, double measured) {
     for (const int percent : percents) {
         for (const ResampleFilter model : kModels) {
             const ResampledReference& reference = ResampledTemplate(kAnchorId, percent, model);
-            const Size drawn = reference.DrawnSize();
-            const Rect places{0, 0, picture.Width() - drawn.width + 1,
-                              picture.Height() - drawn.height + 1};
-            if (places.right <= 0 || places.bottom <= 0) {
-                continue;
-            }
             const double limit =
                 best ? std::min(best->distance, reference.ThereWithin()) : reference.ThereWithin();
-            if (const auto at = reference.Find(picture, places, limit);
+            if (const auto at = FindAnywhere(reference, picture, limit);
                 at && (!best || at->distance < best->distance)) {
                 best = at;
                 bestPercent = percent;
@@ -633,13 +642,7 @@ char GameScreen::FindEndPanelResampled(PanelClick click) {
     const Bitmap* bar = nullptr;
     for (const int id : {kBarId, kWideBarId}) {
         const ResampledReference& reference = ResampledTemplate(id, percent, resampledModel_);
-        const Size drawn = reference.DrawnSize();
-        const Rect places{0, 0, picture.Width() - drawn.width + 1,
-                          picture.Height() - drawn.height + 1};
-        if (places.right <= 0 || places.bottom <= 0) {
-            continue;
-        }
-        if (const auto at = reference.Find(picture, places, reference.ThereWithin());
+        if (const auto at = FindAnywhere(reference, picture, reference.ThereWithin());
             at && (!best || at->distance < best->distance)) {
             best = at;
             bar = id == kBarId ? &bar_ : &wideBar_;
