@@ -91,7 +91,7 @@ TEST(DiagnoseE2eTest, ThePageAsShownIsReadAndAZoomTo110PercentOrACoveringWindowI
     std::filesystem::remove_all(stateHome);
 }
 
-TEST(DiagnoseE2eTest, ADesktopScaledTo150PercentWithoutZoomIsNamed) {
+TEST(DiagnoseE2eTest, ADesktopScaledTo150PercentWithoutZoomIsReadAsDrawn) {
     Session session;
     ASSERT_TRUE(session.x_.IsReady() && session.desktop_) << session.x_.Error();
     // The desktop says 150 % (144 dpi), and the browser draws the page at that scale.
@@ -105,22 +105,21 @@ TEST(DiagnoseE2eTest, ADesktopScaledTo150PercentWithoutZoomIsNamed) {
     Browser browser(session, "scene=playing&seed=2", Point{10, 10}, {1160, 760}, "desktop");
     ASSERT_NE(browser.window, kNoWindow) << "the practice table did not open";
 
-    // Not readable as drawn; the cause and its cure named. A diagnosis presses nothing, so it
-    // says the zoom is the user's to set. The browser may draw its first picture at another
-    // size: each diagnosis is a new look, until one sees the page at the desktop's scale.
+    // A diagnosis presses nothing, so no zoom comes: the game is read as drawn, by similarity.
+    // The browser may draw its first picture at another size: each diagnosis is a new look,
+    // until one sees the page at the desktop's scale and reads its table.
     std::string out;
-    int status = 0;
+    int status = 1;
     EXPECT_TRUE(WaitFor(
         [&] {
             status = Diagnose(session, stateHome, out);
-            return out.rfind("game: not found\nscale: 150 %\n", 0) == 0;
+            return out.find("table: playing table\n") != std::string::npos;
         },
         10s, 200ms))
         << out;
-    EXPECT_EQ(status, 1) << out;
-    EXPECT_NE(out.find("the desktop says its scale is 150 %"), std::string::npos) << out;
-    EXPECT_NE(out.find("presses nothing here"), std::string::npos) << out;
-    EXPECT_NE(out.find("set the zoom for the game's site to 67 %"), std::string::npos) << out;
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.rfind("game: found at ", 0), 0U) << out;
+    EXPECT_NE(out.find("dealer: 9H ??"), std::string::npos) << out;
     std::filesystem::remove_all(stateHome);
 }
 
