@@ -732,13 +732,17 @@ TEST_F(ProgramE2e, AScaledGameWhoseBrowserIsNotInFrontIsSaidToWaitForIt) {
     EXPECT_EQ(Count("press"), 0);
 }
 
-TEST_F(ProgramE2e, AtAScaleNoZoomUndoesNothingIsClicked) {
+// No zoom level undoes 175 %: the zoom goes back to 100 % and the game is read as drawn, by
+// similarity, and played there, every press on a control and every play the strategy's.
+TEST_F(ProgramE2e, AtAScaleNoZoomUndoesTheGameIsReadAsDrawnAndPlayed) {
     Begin("seed=21&rounds=2&speed=0", kFastOptions, {}, {},
           {{1920, 1200}, "1.75", 0, {1650, 40}, ""});
     program_->Press(kStartPlace);
     ASSERT_TRUE(WaitFor([&] { return Playing(); }, 5s, 100ms)) << "Start did not turn to Stop";
-    EXPECT_TRUE(Quiet(20000ms)) << "something was clicked";
-    EXPECT_EQ(Count("press"), 0);
+    EXPECT_TRUE(WaitFor([&] { return Count("press") >= 4; }, 60s, 200ms)) << "nothing played";
+    const PlayJudgement judgement = JudgePlays(session_->server_.Events());
+    EXPECT_EQ(judgement.pressesOutside, 0);
+    EXPECT_TRUE(judgement.wrong.empty()) << judgement.wrong.front();
     program_->Save(output_, "scale-175");
     const std::vector<std::string> log = program_->LogMessages();
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& m) {
