@@ -3,7 +3,9 @@
 #include "screen/GameScreen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace tabrovo {
 namespace {
@@ -233,6 +235,10 @@ KessalyReader::ResampledAt(double scale, ResampleFilter model) const {
                     : std::optional(ColorRef{0xFFFFFF});
             set->references[id] =
                 std::make_unique<ResampledReference>(reference.ToBitmap(), mask, scale, model);
+            if (model == ResampleFilter::Nearest) {
+                set->filled[id] = std::make_unique<ResampledReference>(
+                    reference.ToBitmap(), mask, scale, ResampleFilter::SharpBilinear);
+            }
         }
         resampled_ = std::move(set);
     }
@@ -370,8 +376,7 @@ private:
             return false;
         }
         const auto [there, absent] = Bounds(*found->second, separation);
-        const std::optional<double> distance = found->second->Distance(
-            *resampledPicture_, placement_.TargetX(x), placement_.TargetY(y), absent);
+        const std::optional<double> distance = ResampledDistance(id, x, y, absent);
         if (!distance) {
             // Off the picture: the place was not seen.
             out_.certain = false;
@@ -390,6 +395,23 @@ private:
             }
         }
         return false;
+    }
+
+    // How far the reference drawn at (x, y) of the game area lies from the picture there, in
+    // the nearer of its looks; nothing where it lies off the picture.
+    std::optional<double> ResampledDistance(
+        int id, int x, int y, double limit = std::numeric_limits<double>::infinity()) const {
+        const double atX = placement_.TargetX(x);
+        const double atY = placement_.TargetY(y);
+        std::optional<double> distance =
+            resampled_->references.at(id)->Distance(*resampledPicture_, atX, atY, limit);
+        if (const auto filled = resampled_->filled.find(id);
+            filled != resampled_->filled.end() && distance && *distance > 0) {
+            if (const auto other = filled->second->Distance(*resampledPicture_, atX, atY, limit)) {
+                distance = std::min(*distance, *other);
+            }
+        }
+        return distance;
     }
 
     ReferenceCheck CheckOf(int id, int x, int y, double distance, ColorRef mask = 0xFFFFFF) const {
@@ -414,7 +436,10 @@ private:
     // The same on a resampled picture: the distance measured, and as the tolerance the
     // distance within which the reference counts as there.
     ReferenceCheck ResampledCheckOf(int id, int x, int y) const {
-        ReferenceCheck check{ReferenceName(id), id, {x, y}, {}, 0};
+        // The place as drawn in the captured picture, as the drawn size is.
+        const Point drawn{static_cast<int>(std::floor(placement_.TargetX(x))),
+                          static_cast<int>(std::floor(placement_.TargetY(y)))};
+        ReferenceCheck check{ReferenceName(id), id, drawn, {}, 0};
         const auto found = resampled_->references.find(id);
         if (found == resampled_->references.end()) {
             return check;
@@ -422,8 +447,7 @@ private:
         const double within = Bounds(*found->second, reader_.Separation(id)).first;
         check.tolerance = within;
         check.size = found->second->DrawnSize();
-        const std::optional<double> distance = found->second->Distance(
-            *resampledPicture_, placement_.TargetX(x), placement_.TargetY(y));
+        const std::optional<double> distance = ResampledDistance(id, x, y);
         check.distance = distance.value_or(255.0);
         check.compared = distance ? 1 : 0;
         check.matched = distance && *distance <= within;

@@ -53,6 +53,11 @@ private:
         double scale = 0;
         ResampleFilter model = ResampleFilter::Bilinear;
         std::map<int, std::unique_ptr<ResampledReference>> references;
+        // Where the model steps from pixel to pixel, the same references as a page shows them
+        // that draws itself at a fractional ratio: its images step (no smoothing), but its
+        // filled shapes, and the text made of them, are anti-aliased at their edges. A
+        // reference counts as there in either look.
+        std::map<int, std::unique_ptr<ResampledReference>> filled;
     };
     // Shared with the passes that read with it, so that a pass at another scale meanwhile
     // does not pull it from under them.

@@ -739,7 +739,7 @@ TEST_F(ProgramE2e, AtAScaleNoZoomUndoesTheGameIsReadAsDrawnAndPlayed) {
           {{1920, 1200}, "1.75", 0, {1650, 40}, ""});
     program_->Press(kStartPlace);
     ASSERT_TRUE(WaitFor([&] { return Playing(); }, 5s, 100ms)) << "Start did not turn to Stop";
-    EXPECT_TRUE(WaitFor([&] { return Count("press") >= 4; }, 60s, 200ms)) << "nothing played";
+    EXPECT_TRUE(WaitFor([&] { return Count("game") >= 1; }, 120s, 500ms)) << "no whole game played";
     const PlayJudgement judgement = JudgePlays(session_->server_.Events());
     EXPECT_EQ(judgement.pressesOutside, 0);
     EXPECT_TRUE(judgement.wrong.empty()) << judgement.wrong.front();
