@@ -399,8 +399,9 @@ private:
 
     // How far the reference drawn at (x, y) of the game area lies from the picture there, in
     // the nearer of its looks; nothing where it lies off the picture.
-    std::optional<double> ResampledDistance(
-        int id, int x, int y, double limit = std::numeric_limits<double>::infinity()) const {
+    std::optional<double>
+    ResampledDistance(int id, int x, int y,
+                      double limit = std::numeric_limits<double>::infinity()) const {
         const double atX = placement_.TargetX(x);
         const double atY = placement_.TargetY(y);
         std::optional<double> distance =
