@@ -62,6 +62,12 @@ function(tabrovo_unit_test name)
         list(APPEND properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
     endif()
     gtest_discover_tests(${name} PROPERTIES ${properties} DISCOVERY_TIMEOUT 30)
+    # One target a label builds every test program of it, for a tree that runs one label only
+    # (the thread sanitizer's runs the worker's).
+    if(NOT TARGET tests-${ARG_LABEL})
+        add_custom_target(tests-${ARG_LABEL})
+    endif()
+    add_dependencies(tests-${ARG_LABEL} ${name})
 endfunction()
 
 # A static library holding every <id>.png of a folder, reachable through
