@@ -25,6 +25,13 @@ constexpr int kAnchorTolerance = GameScreen::AnchorTolerance();
 constexpr int kBarTolerance = 35;
 constexpr int kTrackingPhase = 7;
 constexpr int kTrackingReach = 25;
+// The end panel's digits read by similarity: a glyph farther than this (RMS over its pixels,
+// 0 to 255) is not looked at, and another character must lie this much farther than the one
+// read at its place.
+constexpr double kEndPanelAbsent = 36.0;
+constexpr double kEndPanelMargin = 12.0;
+// A pixel of the number's strip this far from black on some channel is ink.
+constexpr int kEndPanelInk = 64;
 // What the readings around a found origin (or bar) look at: the end-of-game panel with its
 // bar checks and its token count.
 struct Reach {
@@ -687,14 +694,125 @@ char GameScreen::FindEndPanelResampled(PanelClick click) {
 
 int GameScreen::ReadEndPanelTokens() {
     if (resampled_) {
-        // The glyph reader reads the panel's digits pixel for pixel; resampled, the number is
-        // not read (0: the game's score comes from its own score panel).
-        return 0;
+        return ReadEndPanelTokensResampled();
     }
     recogniser.SetSource(window, kTokenGlyphSet);
     const std::string text =
         recogniser.ReadText({originX - 176, originY - 146, originX - 107, originY - 126}, 0xFFFFFF,
                             0x000000, 25, 1, TextRecog::Trim::On);
+    return ParseNumber(text);
+}
+
+int GameScreen::ReadEndPanelTokensResampled() {
+    const double scale = resampled_->scale;
+    const int percent = static_cast<int>(std::lround(scale * 100));
+    if (resampledGlyphs_.empty() || glyphsDrawnFor_ != std::pair{percent, resampledModel_}) {
+        resampledGlyphs_.clear();
+        for (GlyphPicture& glyph : GlyphPictures(kTokenGlyphSet, 0xFFFFFF, 0x000000)) {
+            resampledGlyphs_.push_back(
+                {glyph.character, std::make_unique<ResampledReference>(glyph.picture, std::nullopt,
+                                                                       scale, resampledModel_)});
+        }
+        glyphsDrawnFor_ = {percent, resampledModel_};
+        lastEndPanel_.reset();
+    }
+    // The strip the 1:1 reader cuts glyphs from, at the scale, with a pixel or two to spare for
+    // where the origin's pixel lies in the game's.
+    const auto scaled = [scale](double offset) {
+        return static_cast<int>(std::lround(offset * scale));
+    };
+    const CornerRect strip{originX + scaled(-176) - 2, originY + scaled(-146) - 2,
+                           originX + scaled(-107) + 2, originY + scaled(-126) + 2};
+    ReadArea(strip);
+    Bitmap scratch;
+    const Bitmap& picture = RegionOf(screen_, strip, scratch);
+    // The panel stays a while and is read at each look: the same strip reads the same.
+    const std::uint64_t digest =
+        PixelDigest(picture, {0, 0, picture.Width() - 1, picture.Height() - 1});
+    if (lastEndPanel_ && lastEndPanel_->first == digest) {
+        return lastEndPanel_->second;
+    }
+    const int tokens = ReadGlyphsResampled(picture);
+    lastEndPanel_ = {digest, tokens};
+    return tokens;
+}
+
+int GameScreen::ReadGlyphsResampled(const Bitmap& picture) const {
+    const double scale = resampled_->scale;
+
+    // Each glyph wherever it lies along the strip: its nearest place in each column.
+    struct Seen {
+        double x;
+        double right;
+        double distance;
+        char character;
+        double there;
+    };
+    std::vector<Seen> seen;
+    for (const ResampledGlyph& glyph : resampledGlyphs_) {
+        const Size drawn = glyph.reference->DrawnSize();
+        const double there = glyph.reference->ThereWithin();
+        for (int column = 0; column + drawn.width <= picture.Width(); ++column) {
+            const Rect places{column, 0, column + 1, picture.Height() - drawn.height + 1};
+            if (const auto at = glyph.reference->Find(picture, places, kEndPanelAbsent)) {
+                seen.push_back({at->x, at->x + drawn.width, at->distance, glyph.character, there});
+            }
+        }
+    }
+    // The nearest first: each glyph taken where no glyph taken before lies. The records hold
+    // a column of background on either side, which neighbours share.
+    std::sort(seen.begin(), seen.end(),
+              [](const Seen& a, const Seen& b) { return a.distance < b.distance; });
+    const double shared = scale + 0.5;
+    const auto overlap = [shared](const Seen& a, const Seen& b) {
+        return a.x < b.right - shared && b.x < a.right - shared;
+    };
+    std::vector<Seen> taken;
+    for (const Seen& candidate : seen) {
+        if (std::none_of(taken.begin(), taken.end(),
+                         [&](const Seen& t) { return overlap(t, candidate); })) {
+            taken.push_back(candidate);
+        }
+    }
+    // Ink that no glyph taken explains is a glyph not read (smudged, covered, or a face the
+    // table lacks): the number is not read.
+    for (int column = 0; column < picture.Width(); ++column) {
+        const bool explained = std::any_of(taken.begin(), taken.end(), [&](const Seen& t) {
+            return column >= t.x - 0.5 && column + 1 <= t.right + 0.5;
+        });
+        const auto inked = [&](int y) {
+            const std::uint32_t pixel = picture.Row(y)[column];
+            return std::max({(pixel >> 16) & 0xFFu, (pixel >> 8) & 0xFFu, pixel & 0xFFu}) >=
+                   static_cast<std::uint32_t>(kEndPanelInk);
+        };
+        bool ink = false;
+        for (int y = 0; y < picture.Height() && !ink; ++y) {
+            ink = inked(y);
+        }
+        if (!explained && ink) {
+            LogInfo("end-of-game panel's number not read by similarity: ink at column ", column,
+                    " of its strip is no glyph's");
+            return 0;
+        }
+    }
+    std::string text;
+    std::sort(taken.begin(), taken.end(), [](const Seen& a, const Seen& b) { return a.x < b.x; });
+    for (const Seen& glyph : taken) {
+        // Not read unless it is clearly the glyph, and no other character comes near it at
+        // its place; a number half read is no number.
+        const bool clear = glyph.distance <= glyph.there;
+        const bool alone = std::none_of(seen.begin(), seen.end(), [&](const Seen& other) {
+            return other.character != glyph.character && overlap(other, glyph) &&
+                   other.distance < glyph.distance + kEndPanelMargin;
+        });
+        if (!clear || !alone) {
+            LogInfo("end-of-game panel's number not read by similarity: '", text, "' and then ",
+                    clear ? "a glyph another comes near" : "a glyph seen only dimly", " (",
+                    FormatFixed(glyph.distance, 1), ")");
+            return 0;
+        }
+        text += glyph.character;
+    }
     return ParseNumber(text);
 }
 

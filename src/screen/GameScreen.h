@@ -189,6 +189,11 @@ private:
     bool AnchorBlurred(Point at) const;
     // The anchor (or an end-of-game bar) as a desktop at this scale draws it with this model.
     const ResampledReference& ResampledTemplate(int id, int percent, ResampleFilter model);
+    // The end-of-game panel's number on a game read by similarity: each glyph of the panel's
+    // digits drawn at the game's scale and looked for along the number's strip.
+    int ReadEndPanelTokensResampled();
+    // The number in the strip (the panel's digits at the game's scale); 0 where not read.
+    int ReadGlyphsResampled(const Bitmap& strip) const;
     // Hands a look to the zoom and sends what it answers, logging the steps.
     void FeedZoom(const ZoomLook& look);
 
@@ -219,6 +224,16 @@ private:
     // By reference id, scale in percent and model, made when first needed.
     std::map<std::tuple<int, int, ResampleFilter>, std::unique_ptr<ResampledReference>>
         resampledTemplates_;
+    // The end panel's digit glyphs as drawn at one scale with one model, made when first
+    // needed.
+    struct ResampledGlyph {
+        char character;
+        std::unique_ptr<ResampledReference> reference;
+    };
+    std::vector<ResampledGlyph> resampledGlyphs_;
+    std::pair<int, ResampleFilter> glyphsDrawnFor_{0, ResampleFilter::Bilinear};
+    // The last strip read (its digest) and the number read from it.
+    std::optional<std::pair<std::uint64_t, int>> lastEndPanel_;
     bool started_ = false;
     LocateObserver* observer_ = nullptr;
     // The observer AttachFindings made, while it is the one attached.

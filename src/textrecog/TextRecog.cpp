@@ -3,6 +3,7 @@
 #include "image/Regions.h"
 #include "textrecog/GlyphTable.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -219,6 +220,55 @@ std::vector<std::int32_t> RunDescription(const Bitmap& picture, ColorRef backgro
     }
     description.push_back(-1);
     return description;
+}
+
+std::vector<GlyphPicture> GlyphPictures(std::int32_t glyphSetId, ColorRef ink,
+                                        ColorRef background) {
+    std::vector<GlyphPicture> glyphs;
+    const std::optional<GlyphSet> set = FindSet(glyphSetId);
+    if (!set) {
+        return glyphs;
+    }
+    std::vector<std::vector<std::int32_t>> rows;
+    std::vector<std::int32_t> row;
+    for (std::size_t i = set->first; i < set->end; ++i) {
+        const std::int32_t value = GlyphTable[i];
+        if (value > 0) {
+            row.push_back(value);
+        } else if (value == 0) {
+            rows.push_back(std::move(row));
+            row.clear();
+        } else {
+            // A row's runs alternate background and ink from the left; a row that ends early
+            // is background to the glyph's width.
+            int width = 0;
+            for (const auto& runs : rows) {
+                int length = 0;
+                for (const std::int32_t run : runs) {
+                    length += run;
+                }
+                width = std::max(width, length);
+            }
+            GlyphPicture glyph{CharacterOfCode(value),
+                               Bitmap(width, static_cast<int>(rows.size()) + 2, background)};
+            for (std::size_t y = 0; y < rows.size(); ++y) {
+                int x = 0;
+                bool inked = false;
+                for (const std::int32_t run : rows[y]) {
+                    for (int k = 0; k < run && x < width; ++k, ++x) {
+                        if (inked) {
+                            glyph.picture.SetPixel(x, static_cast<int>(y) + 1, ink);
+                        }
+                    }
+                    inked = !inked;
+                }
+            }
+            glyphs.push_back(std::move(glyph));
+            rows.clear();
+            row.clear();
+        }
+    }
+    return glyphs;
 }
 
 std::int32_t ParseNumber(std::string_view text) {

@@ -50,6 +50,15 @@ int FindGlyphEnd(const Bitmap& strip, int fromColumn, ColorRef textColour);
 // background and ink from the left, then 0; -1 after the last row.
 std::vector<std::int32_t> RunDescription(const Bitmap& picture, ColorRef backgroundColour);
 
+// A glyph of a set drawn as a picture: its record's ink in one colour on the background, with a
+// row of background above and below (the records hold the columns beside the ink already).
+struct GlyphPicture {
+    char character = '.';
+    Bitmap picture;
+};
+// Every record of the set drawn so, in the set's order; none for an unknown set.
+std::vector<GlyphPicture> GlyphPictures(std::int32_t glyphSetId, ColorRef ink, ColorRef background);
+
 // The digits of the text as a number, every other character ignored; a '-' in first place
 // makes it negative.
 std::int32_t ParseNumber(std::string_view text);

@@ -554,6 +554,48 @@ TEST_F(GameScreenTest, EndPanelIsFoundClickedAndRead) {
     EXPECT_EQ(screen_.FindEndPanel(PanelClick::No), 'X');
 }
 
+TEST_F(GameScreenTest, OnAResampledGameTheEndPanelIsFoundAndItsNumberRead) {
+    // What real compositors made of the table at fractional scales: the game found by
+    // similarity on the table, then the panel that covers its anchor, where it was.
+    desktop_.RefuseInput();
+    for (const std::string desktop : {"sway-125", "sway-150", "sway-175"}) {
+        for (const std::string panel : {"endpanel", "endpanel-b"}) {
+            SCOPED_TRACE(desktop + "/" + panel);
+            const std::string folder =
+                std::string(TABROVO_FIXTURE_DIR) + "/resampled/" + desktop + "/";
+            FakeDesktop::Window window;
+            window.className = "Chromium";
+            window.browser = BrowserFamily::Chromium;
+            window.title = "Lumora - Kessaly";
+            window.content = LoadPngFile(folder + "betting.png").value_or(Bitmap{});
+            window.rect = {0, 0, window.content.Width(), window.content.Height()};
+            const WindowHandle game = desktop_.AddWindow(window);
+            desktop_.SetForeground(game);
+            ASSERT_TRUE(LocateWithin(6));
+            ASSERT_TRUE(screen_.Resampled());
+            const double scale = screen_.Resampled()->scale;
+            Bitmap& shown = desktop_.At(game).content;
+            shown = LoadPngFile(folder + panel + ".png").value_or(Bitmap{});
+            EXPECT_EQ(screen_.FindEndPanel(PanelClick::No), 'X');
+            EXPECT_EQ(screen_.ReadEndPanelTokens(), LoadFixture(panel).tokens);
+            // The number's second digit smudged: the number is not read, rather than read
+            // without it.
+            const auto at = [&](int offset, int origin) {
+                return origin + static_cast<int>(std::lround(offset * scale));
+            };
+            for (int y = at(-146, screen_.originY); y < at(-126, screen_.originY); ++y) {
+                for (int x = at(-162, screen_.originX); x < at(-155, screen_.originX); ++x) {
+                    shown.SetPixel(x, y, 0x808080);
+                }
+            }
+            EXPECT_EQ(screen_.ReadEndPanelTokens(), 0);
+            desktop_.RemoveWindow(game);
+            screen_.cachedGameWindow = kNoWindow;
+            screen_.originX = screen_.originY = 0;
+        }
+    }
+}
+
 TEST_F(GameScreenTest, BarWithoutThePanelAroundItIsRejected) {
     // The bar alone on a plain page: found by the search but not verified.
     Bitmap page(760, 520, 0x402010);

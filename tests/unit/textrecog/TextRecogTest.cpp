@@ -89,6 +89,29 @@ TEST(GlyphTableTest, EveryRecordReadsAsItsOwnCharacterOrAnEarlierTwin) {
     }
 }
 
+TEST(GlyphTableTest, EveryRecordIsDrawnWithARowOfBackgroundAboveAndBelow) {
+    const std::vector<GlyphPicture> glyphs = GlyphPictures(kTokenGlyphSet, kWhite, kBlack);
+    const std::vector<test::GlyphRecord> records = test::GlyphRecords();
+    ASSERT_EQ(glyphs.size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        const Bitmap drawn = Draw(records[i].rows);
+        const Bitmap& picture = glyphs[i].picture;
+        EXPECT_EQ(glyphs[i].character,
+                  records[i].code == -9999 ? '0' : static_cast<char>('0' - records[i].code));
+        ASSERT_EQ(picture.Width(), drawn.Width());
+        ASSERT_EQ(picture.Height(), drawn.Height() + 2);
+        for (int y = 0; y < picture.Height(); ++y) {
+            for (int x = 0; x < picture.Width(); ++x) {
+                const bool border = y == 0 || y == picture.Height() - 1;
+                ASSERT_EQ(picture.GetPixel(x, y), border ? kBlack : drawn.GetPixel(x, y - 1))
+                    << x << "," << y;
+            }
+        }
+    }
+    EXPECT_TRUE(GlyphPictures(4242, kWhite, kBlack).empty());
+}
+
 TEST(RunDescriptionTest, RunsPerRowEndedByZeroAndMinusOne) {
     Bitmap picture(5, 2, kBlack);
     picture.SetPixel(1, 0, kWhite);
