@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <sys/wait.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,11 @@ TEST_F(DiagnoseCliTest, EveryRecordedSceneReadsAsThePageRecordedIt) {
 TEST_F(DiagnoseCliTest, EveryScenePictureAFractionallyScaledDesktopMadeReadsAsThePageRecordedIt) {
     int pictures = 0;
     int notRead = 0;
-    for (const char* desktop : {"sway-125", "sway-150", "sway-175"}) {
+    // sway resamples without a GPU (each pixel the nearest's); GNOME Shell draws the browser at
+    // 2 and samples that linearly; an X11 browser under Xwayland draws at 1 and sway enlarges it.
+    const std::vector<std::string> desktops = {"sway-125", "sway-150", "sway-175", "gnome-150",
+                                               "xwayland-150"};
+    for (const std::string& desktop : desktops) {
         for (const auto& entry :
              fs::directory_iterator(fs::path(TABROVO_FIXTURE_DIR) / "resampled" / desktop)) {
             const std::string name = entry.path().stem().string();
@@ -126,7 +131,7 @@ TEST_F(DiagnoseCliTest, EveryScenePictureAFractionallyScaledDesktopMadeReadsAsTh
             if (entry.path().extension() != ".png" || name.rfind("endpanel", 0) == 0) {
                 continue;
             }
-            SCOPED_TRACE(std::string(desktop) + "/" + name);
+            SCOPED_TRACE(desktop + "/" + name);
             ++pictures;
             const TableScene scene = LoadTableScene(name);
             const Outcome run = Program({"--diagnose", "--image", entry.path().string()});
@@ -144,8 +149,8 @@ TEST_F(DiagnoseCliTest, EveryScenePictureAFractionallyScaledDesktopMadeReadsAsTh
             ExpectReadAsRecorded(reading, name, scene);
         }
     }
-    EXPECT_EQ(pictures, 3 * 23);
-    // Seen here: one of the 69 (the lower score panel at 1.25) not read.
+    EXPECT_EQ(pictures, static_cast<int>(desktops.size()) * 23);
+    // Seen here: one of the 115 (the lower score panel on sway at 1.25) not read.
     EXPECT_LE(notRead, 3);
 }
 

@@ -558,7 +558,8 @@ TEST_F(GameScreenTest, OnAResampledGameTheEndPanelIsFoundAndItsNumberRead) {
     // What real compositors made of the table at fractional scales: the game found by
     // similarity on the table, then the panel that covers its anchor, where it was.
     desktop_.RefuseInput();
-    for (const std::string desktop : {"sway-125", "sway-150", "sway-175"}) {
+    for (const std::string desktop :
+         {"sway-125", "sway-150", "sway-175", "gnome-150", "xwayland-150"}) {
         for (const std::string panel : {"endpanel", "endpanel-b"}) {
             SCOPED_TRACE(desktop + "/" + panel);
             const std::string folder =
