@@ -435,8 +435,9 @@ std::string FindingsText(const Findings& findings) {
         }
         out << "  Read as: " << (findings.screen.empty() ? "nothing" : findings.screen) << "\n";
         if (!findings.checks.empty()) {
-            out << "  References checked at their places (screen coordinates; the worst pixel's "
-                   "distance against the tolerance):\n";
+            out << "  References checked at their places (screen coordinates; the distance "
+                   "against the tolerance: the worst pixel's, or on a resampled picture the root "
+                   "mean square over all of them):\n";
             for (const ReferenceCheck& check : findings.checks) {
                 out << CheckLine(findings, check) << "\n";
             }

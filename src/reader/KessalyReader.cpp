@@ -449,10 +449,9 @@ private:
         check.tolerance = within;
         check.size = found->second->DrawnSize();
         const std::optional<double> distance = ResampledDistance(id, x, y);
+        // One distance over all its pixels: no pixel is counted, so none is said to differ.
         check.distance = distance.value_or(255.0);
-        check.compared = distance ? 1 : 0;
         check.matched = distance && *distance <= within;
-        check.differing = check.matched ? 0 : 1;
         return check;
     }
 

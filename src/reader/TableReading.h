@@ -21,7 +21,8 @@ struct ReferenceCheck {
     Point place;
     Size size;
     double tolerance = 0;
-    // The worst pixel's distance, and how many of the compared pixels lie beyond tolerance.
+    // The worst pixel's distance, and how many of the compared pixels lie beyond tolerance; on
+    // a resampled picture, the root mean square over all its pixels, and no pixel counted.
     double distance = 0;
     int differing = 0;
     int compared = 0;
