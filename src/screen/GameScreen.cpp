@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "base/Text.h"
+#include "image/PixelMatch.h"
 #include "image/Regions.h"
 #include "screen/Capture.h"
 #include "screen/LocateRecorder.h"
@@ -461,6 +462,11 @@ CornerRect GameScreen::AroundScaledAnchor(Point centre, double scale) const {
 
 namespace {
 
+// An offset from the game's origin at 1:1, as many screen pixels as the game is drawn at.
+int ScaledOffset(double offset, double scale) {
+    return static_cast<int>(std::lround(offset * scale));
+}
+
 // The reference wherever it lies whole in the picture, within `limit`.
 std::optional<ResampledReference::Found> FindAnywhere(const ResampledReference& reference,
                                                       const Bitmap& picture, double limit) {
@@ -633,9 +639,7 @@ char GameScreen::FindEndPanel(PanelClick click) {
 
 char GameScreen::FindEndPanelResampled(PanelClick click) {
     const double scale = resampled_->scale;
-    const auto scaled = [scale](double offset) {
-        return static_cast<int>(std::lround(offset * scale));
-    };
+    const auto scaled = [scale](double offset) { return ScaledOffset(offset, scale); };
     // Where the 1:1 search looks for the bar's centre, widened by the bar's size drawn.
     const int reach = static_cast<int>(std::ceil(wideBar_.Width() * scale)) + 2;
     const CornerRect region{originX - scaled(69) - reach, originY - scaled(24) - reach,
@@ -718,9 +722,7 @@ int GameScreen::ReadEndPanelTokensResampled() {
     }
     // The strip the 1:1 reader cuts glyphs from, at the scale, with a pixel or two to spare for
     // where the origin's pixel lies in the game's.
-    const auto scaled = [scale](double offset) {
-        return static_cast<int>(std::lround(offset * scale));
-    };
+    const auto scaled = [scale](double offset) { return ScaledOffset(offset, scale); };
     const CornerRect strip{originX + scaled(-176) - 2, originY + scaled(-146) - 2,
                            originX + scaled(-107) + 2, originY + scaled(-126) + 2};
     ReadArea(strip);
@@ -780,14 +782,9 @@ int GameScreen::ReadGlyphsResampled(const Bitmap& picture) const {
         const bool explained = std::any_of(taken.begin(), taken.end(), [&](const Seen& t) {
             return column >= t.x - 0.5 && column + 1 <= t.right + 0.5;
         });
-        const auto inked = [&](int y) {
-            const std::uint32_t pixel = picture.Row(y)[column];
-            return std::max({(pixel >> 16) & 0xFFu, (pixel >> 8) & 0xFFu, pixel & 0xFFu}) >=
-                   static_cast<std::uint32_t>(kEndPanelInk);
-        };
         bool ink = false;
         for (int y = 0; y < picture.Height() && !ink; ++y) {
-            ink = inked(y);
+            ink = !ChannelsMatch(picture.Row(y)[column], 0x000000, kEndPanelInk - 1);
         }
         if (!explained && ink) {
             LogInfo("end-of-game panel's number not read by similarity: ink at column ", column,

@@ -22,6 +22,11 @@ Bitmap Draw(const Rows& rows) {
     return test::DrawGlyph(rows);
 }
 
+// The character a record's closing code stands for: -9999 for '0', -1 to -9 for '1' to '9'.
+char CharacterOf(const test::GlyphRecord& record) {
+    return record.code == -9999 ? '0' : static_cast<char>('0' - record.code);
+}
+
 void Paste(Bitmap& picture, const Bitmap& glyph, int left, int top) {
     test::PasteInk(picture, glyph, left, top);
 }
@@ -70,7 +75,7 @@ TEST(GlyphTableTest, LayoutOfTheBuiltInSet) {
             ASSERT_FALSE(row.empty());
             EXPECT_EQ(std::accumulate(row.begin(), row.end(), 0), width);
         }
-        read += record.code == -9999 ? '0' : static_cast<char>('0' - record.code);
+        read += CharacterOf(record);
         EXPECT_TRUE(record.code == -9999 || (record.code >= -9 && record.code <= -1));
     }
     EXPECT_EQ(read, characters);
@@ -82,8 +87,7 @@ TEST(GlyphTableTest, EveryRecordReadsAsItsOwnCharacterOrAnEarlierTwin) {
     recog.SetSource(0, kTokenGlyphSet);
     const std::vector<test::GlyphRecord> records = test::GlyphRecords();
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const char expected =
-            records[i].code == -9999 ? '0' : static_cast<char>('0' - records[i].code);
+        const char expected = CharacterOf(records[i]);
         EXPECT_EQ(recog.RecogniseGlyph(Draw(records[i].rows), kWhite, kBlack, 25), expected)
             << "record " << i + 1;
     }
@@ -97,8 +101,7 @@ TEST(GlyphTableTest, EveryRecordIsDrawnWithARowOfBackgroundAboveAndBelow) {
         SCOPED_TRACE(i + 1);
         const Bitmap drawn = Draw(records[i].rows);
         const Bitmap& picture = glyphs[i].picture;
-        EXPECT_EQ(glyphs[i].character,
-                  records[i].code == -9999 ? '0' : static_cast<char>('0' - records[i].code));
+        EXPECT_EQ(glyphs[i].character, CharacterOf(records[i]));
         ASSERT_EQ(picture.Width(), drawn.Width());
         ASSERT_EQ(picture.Height(), drawn.Height() + 2);
         for (int y = 0; y < picture.Height(); ++y) {
